@@ -1,0 +1,62 @@
+#pragma once
+
+// The console dialogue: everything the user sees and types passes through
+// these primitives. They are the only code that touches standard input,
+// standard output and the terminal's modes.
+
+#include <string>
+#include <string_view>
+
+namespace mvgen {
+
+// Takes over the console: snapshots the terminal's modes, switches a terminal
+// on standard input to raw keys, installs the signal handlers. Call once,
+// before anything is shown.
+void startConsole();
+
+// Clears the text area; the cursor goes to row 1, column 1.
+void clearScreen();
+// Writes the text by the writing rule, then a line break.
+void printLine(std::string_view text);
+// Writes the text by the writing rule; the cursor stays behind it.
+void printText(std::string_view text);
+
+// Shows the prompt and "? ", reads a line and returns its one answer item;
+// asks again (with "Redo from start") until the line holds exactly one item.
+std::string promptAnswer(std::string_view prompt);
+// Shows the prompt and "? ", reads a line and returns its number, rounded to
+// single precision; asks again until the line holds exactly one number.
+float promptNumber(std::string_view prompt);
+// Shows the prompt unchanged, reads a line and returns it as typed.
+std::string promptLine(std::string_view prompt);
+
+// Returns a copy with "a" to "z" replaced by capitals; nothing else changes.
+std::string foldUpper(std::string_view text);
+
+// Waits for one key press and consumes it; nothing is shown. At the end of
+// redirected input the program ends as endProgram does.
+void waitForKey();
+
+// Normal end: closes open files, restores the terminal, exit status 0.
+[[noreturn]] void endProgram();
+
+enum class AbortCause { breakKey, failure };
+// End after "*Break*" or a failure report: closes open files, shows the exit
+// acknowledgement when both ends are a terminal, restores the terminal and
+// ends with status 0 after a break, 1 after a failure.
+[[noreturn]] void abortProgram(AbortCause cause);
+
+// Names the interview step that runs now; failure reports quote it.
+void setCurrentStep(std::string_view step);
+// The step last named by setCurrentStep.
+std::string_view currentStep();
+
+// Carries out a break that arrived while the program was busy: call between
+// steps of work that does not wait for keys (the form writer, between lines).
+void honourPendingBreak();
+
+// The form file, while it is open: every way out closes it.
+void registerOpenFile(int descriptor);
+void releaseOpenFile(int descriptor);
+
+}  // namespace mvgen
