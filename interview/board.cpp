@@ -1,0 +1,130 @@
+#include <array>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "interview/dialogue.hpp"
+#include "interview/interview.hpp"
+#include "record/application_record.hpp"
+
+namespace mvgen {
+
+namespace {
+
+// The trademark and 'The' questions; false when either answer is unusable,
+// which starts the board section again from the trademark question.
+bool askNameForm(ApplicationRecord& record) {
+    clearScreen();
+    printLine("The following section asks for some information about your BBS... ");
+    blankLine();
+    record.trademarked = askYesNo("Is there a trademark associated with your BBS name (Y/N)");
+    if (!isYesOrNo(record.trademarked)) return false;
+    // A trademarked name is entered in full, so the prefix question is left
+    // out and an earlier prefix answer stays in the record.
+    if (isYes(record.trademarked)) return true;
+
+    record.thePrefix = askYesNo("Does your BBS name begin with the prefix 'The' (Y/N)");
+    if (!isYesOrNo(record.thePrefix)) return false;
+    blankLine();
+    printLine("Enter your BBS name.  Unless the name is trademarked, please exclude");
+    printLine("the prefix 'The' as it will be added automatically depending on your");
+    printLine("answer to the above question.  For example, 'The Shanty' would be");
+    printLine("entered as 'Shanty', while 'The Shanty (tm)' would be entered as 'The");
+    printLine("Shanty (tm)'.");
+    return true;
+}
+
+void askBoardIdentity(ApplicationRecord& record) {
+    blankLine();
+    record.bbsName = promptLine("BBS Name: ");
+    record.bbsCity = promptLine("BBS City: ");
+    record.bbsState = promptLine("BBS State: ");
+    if (isYes(record.inUsaOrCanada)) {
+        printLine("Please input your phone number using the following format:");
+        // Stands above the first character typed after "BBS Phone No.: ".
+        printLine("               (xxx) xxx-xxxx");
+    }
+    record.bbsPhone = promptLine("BBS Phone No.: ");
+    record.nodeCount = promptLine("No. of Nodes: ");
+}
+
+constexpr std::array<std::string_view, 4> softwareMenu{
+    "                       (1)  PCBoard",
+    "                       (2)  Wildcat!",
+    "                       (3)  RemoteAccess",
+    "                       (4)  All others",
+};
+
+constexpr std::array<std::string_view, 7> operationMenu{
+    "                              (1) Less than 6 months",
+    "                              (2) 6 months to 1 year",
+    "                              (3) 1 to 2 years",
+    "                              (4) 2 to 3 years",
+    "                              (5) 3 to 4 years",
+    "                              (6) 4 to 5 years",
+    "                              (7) More than 5 years",
+};
+
+// The operation lengths of choices 2 to 7; choice 1 is refused.
+constexpr std::array<std::string_view, 6> operationLengths{
+    "6 months to 1 year", "1 to 2 years", "2 to 3 years",
+    "3 to 4 years",       "4 to 5 years", "More than 5 years",
+};
+
+template <std::size_t count>
+void printMenu(const std::array<std::string_view, count>& lines) {
+    for (std::string_view line : lines) printLine(line);
+}
+
+bool outside(float choice, float lowest, float highest) {
+    return choice < lowest || choice > highest;
+}
+
+// Menu answers are real numbers: an answer in range that is no whole number
+// matches no choice and leaves the derived field as it was.
+bool askSoftware(ApplicationRecord& record) {
+    clearScreen();
+    printLine("Enter the number corresponding to your BBS Software: ");
+    printMenu(softwareMenu);
+    record.softwareChoice = promptNumber("BBS software (1 - 4)");
+    if (outside(record.softwareChoice, 1.0f, 4.0f)) return false;
+    if (record.softwareChoice == 1.0f) record.softwareName = "PCBoard";
+    if (record.softwareChoice == 2.0f) record.softwareName = "Wildcat!";
+    if (record.softwareChoice == 3.0f) record.softwareName = "RemoteAccess";
+    if (record.softwareChoice == 4.0f) showRefusal(RefusalKind::unsupportedSoftware);
+    return true;
+}
+
+bool askOperationLength(ApplicationRecord& record) {
+    blankLine();
+    printLine("Enter the number corresponding to the length of operation of your system");
+    printText("at its current location and using ");
+    printText(record.softwareName);
+    printLine(":");
+    printMenu(operationMenu);
+    record.operationChoice = promptNumber("Length of Operation (1 - 7)");
+    if (outside(record.operationChoice, 1.0f, 7.0f)) return false;
+    if (record.operationChoice == 1.0f) showRefusal(RefusalKind::tooYoung);
+    for (std::size_t index = 0; index < operationLengths.size(); ++index) {
+        if (record.operationChoice == static_cast<float>(index + 2)) {
+            record.operationLength = operationLengths[index];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void menuScreen(ApplicationRecord& record) {
+    // Either answer out of range shows the whole menu screen again.
+    while (!askSoftware(record) || !askOperationLength(record)) {
+    }
+}
+
+void boardSection(ApplicationRecord& record) {
+    while (!askNameForm(record)) {
+    }
+    askBoardIdentity(record);
+    menuScreen(record);
+}
+
+}  // namespace mvgen
