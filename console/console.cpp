@@ -1,0 +1,367 @@
+#include "console/console.hpp"
+
+#include <cstdlib>
+#include <deque>
+#include <unistd.h>
+#include <vector>
+
+#include "console/answers.hpp"
+#include "console/failure.hpp"
+#include "console/keys.hpp"
+#include "console/line_editor.hpp"
+#include "console/redirected.hpp"
+#include "console/screen.hpp"
+#include "console/terminal.hpp"
+#include "console/text.hpp"
+
+namespace mvgen {
+
+namespace {
+
+// How long the rest of a key's byte sequence may take to arrive: a lone Esc
+// takes effect after this, while a sequence sent over a slow line (about
+// 8 ms a byte at 1200 baud) still decodes as one key.
+constexpr int keySequenceTimeoutMs = 50;
+// The short pause of the exit acknowledgement.
+constexpr int acknowledgementPauseMs = 150;
+
+enum class InputMode {
+    editedKeys,  // a terminal on both ends: keys edited on the screen
+    silentKeys,  // keys from a terminal, output elsewhere: echo at Enter
+    lines,       // redirected input: lines of a stream
+};
+
+struct Console {
+    ScreenModel screen;
+    std::string output;  // written out only before a wait and at the end
+    InputMode mode = InputMode::lines;
+    bool bothTerminals = false;
+    KeyDecoder decoder;
+    std::deque<KeyPress> keys;
+    RedirectedInput redirected;
+    bool inputEnded = false;
+    std::string step = "start";
+    int openFile = -1;
+};
+
+Console console;
+
+void flushOutput() {
+    if (console.output.empty()) return;
+    writeOutput(console.output);
+    console.output.clear();
+}
+
+void closeOpenFiles() {
+    if (console.openFile < 0) return;
+    // The form keeps what was written; a failure to close cannot be
+    // reported any more on this way out.
+    (void)close(console.openFile);
+    console.openFile = -1;
+    setDescriptorToCloseOnSignal(-1);
+}
+
+[[noreturn]] void leave(int status) {
+    closeOpenFiles();
+    flushOutput();
+    restoreTerminal();
+    std::exit(status);
+}
+
+void discardTypedAhead() {
+    if (console.mode == InputMode::lines) return;
+    discardTerminalInput();
+    console.decoder.pending.clear();
+    console.keys.clear();
+}
+
+[[noreturn]] void breakNow() {
+    discardTypedAhead();
+    appendWrapped(console.screen, "*Break*", console.output);
+    abortProgram(AbortCause::breakKey);
+}
+
+void honourBreak() {
+    if (breakPending()) breakNow();
+}
+
+enum class KeyRead { key, endOfInput, breakKey };
+
+// The next key press from the terminal, decoding its byte sequence.
+KeyRead readTerminalKey(KeyPress& key) {
+    for (;;) {
+        if (breakPending()) return KeyRead::breakKey;
+        if (!console.keys.empty()) {
+            key = console.keys.front();
+            console.keys.pop_front();
+            return KeyRead::key;
+        }
+        if (console.inputEnded) return KeyRead::endOfInput;
+        flushOutput();
+        std::string bytes;
+        const int timeout = keyPending(console.decoder) ? keySequenceTimeoutMs : -1;
+        std::vector<KeyPress> decoded;
+        switch (waitForInput(timeout, bytes)) {
+        case InputWait::breakKey: return KeyRead::breakKey;
+        case InputWait::timeout: flushPendingKeys(console.decoder, decoded); break;
+        case InputWait::endOfInput:
+            console.inputEnded = true;
+            flushPendingKeys(console.decoder, decoded);
+            break;
+        case InputWait::data:
+            for (const char c : bytes) feedKeyByte(console.decoder, static_cast<unsigned char>(c), decoded);
+            break;
+        }
+        console.keys.insert(console.keys.end(), decoded.begin(), decoded.end());
+    }
+}
+
+// Reads more redirected bytes; false once a break arrived.
+bool readMoreRedirected() {
+    flushOutput();
+    std::string bytes;
+    switch (waitForInput(-1, bytes)) {
+    case InputWait::breakKey: return false;
+    case InputWait::data: addRedirectedBytes(console.redirected, bytes); break;
+    case InputWait::timeout: break;
+    case InputWait::endOfInput: console.inputEnded = true; break;
+    }
+    return true;
+}
+
+[[noreturn]] void inputRanOut(std::string_view operation) {
+    std::string location(operation);
+    location += " in ";
+    location += console.step;
+    reportFailure(FailureCode::inputPastEndOfFile, location);
+}
+
+// A line typed at the terminal and edited on the screen.
+std::string editLineOnScreen(std::string_view operation) {
+    LineEditor editor;
+    LineView view = startLineView(console.screen);
+    for (;;) {
+        KeyPress key;
+        switch (readTerminalKey(key)) {
+        case KeyRead::breakKey:
+            appendMoveToLineEnd(view, editor, console.output);
+            console.screen = screenAfterLine(view, OutputKind::terminal);
+            breakNow();
+        case KeyRead::endOfInput:
+            appendMoveToLineEnd(view, editor, console.output);
+            console.screen = screenAfterLine(view, OutputKind::terminal);
+            inputRanOut(operation);
+        case KeyRead::key: break;
+        }
+        const EditResult result = applyKey(editor, key);
+        switch (result.outcome) {
+        case EditOutcome::unchanged: break;
+        case EditOutcome::refused: appendBeep(console.screen, console.output); break;
+        case EditOutcome::moved: appendLineUpdate(view, editor, characterTotal(editor), console.output); break;
+        case EditOutcome::edited: appendLineUpdate(view, editor, result.firstChanged, console.output); break;
+        case EditOutcome::lineEnded:
+            appendMoveToLineEnd(view, editor, console.output);
+            console.screen = screenAfterLine(view, OutputKind::terminal);
+            appendLineBreak(console.screen, console.output);
+            return editor.text;
+        case EditOutcome::breakNow:
+            // Ctrl+C: the edit position first moves to the end of the text.
+            appendMoveToLineEnd(view, editor, console.output);
+            console.screen = screenAfterLine(view, OutputKind::terminal);
+            breakNow();
+        }
+    }
+}
+
+// A line typed at the terminal while the output goes elsewhere: edited
+// without echo, and shown once it is ended.
+std::string editLineSilently(std::string_view operation) {
+    LineEditor editor;
+    for (;;) {
+        KeyPress key;
+        switch (readTerminalKey(key)) {
+        case KeyRead::breakKey: breakNow();
+        case KeyRead::endOfInput: inputRanOut(operation);
+        case KeyRead::key: break;
+        }
+        const EditOutcome outcome = applyKey(editor, key).outcome;
+        if (outcome == EditOutcome::breakNow) {
+            appendWrapped(console.screen, editor.text, console.output);
+            breakNow();
+        }
+        if (outcome == EditOutcome::lineEnded) {
+            appendWrapped(console.screen, editor.text, console.output);
+            appendLineBreak(console.screen, console.output);
+            return editor.text;
+        }
+    }
+}
+
+// A line of redirected input, echoed as it was received.
+std::string readRedirectedLine(std::string_view operation) {
+    std::string line;
+    for (;;) {
+        switch (takeRedirectedLine(console.redirected, console.inputEnded, line)) {
+        case TakeStatus::taken:
+            appendWrapped(console.screen, line, console.output);
+            appendLineBreak(console.screen, console.output);
+            return line;
+        case TakeStatus::endOfInput: inputRanOut(operation);
+        case TakeStatus::needMore:
+            if (!readMoreRedirected()) breakNow();
+            break;
+        }
+    }
+}
+
+std::string readAnswerLine(std::string_view operation) {
+    honourBreak();
+    switch (console.mode) {
+    case InputMode::editedKeys: return editLineOnScreen(operation);
+    case InputMode::silentKeys: return editLineSilently(operation);
+    case InputMode::lines: break;
+    }
+    return readRedirectedLine(operation);
+}
+
+void showPrompt(std::string_view prompt, std::string_view ending) {
+    honourBreak();
+    // A prompt starts where the cursor is: no line break goes before it.
+    appendWrapped(console.screen, prompt, console.output);
+    appendWrapped(console.screen, ending, console.output);
+}
+
+void showRefusal(LineVerdict verdict) {
+    appendLineBreak(console.screen, console.output);
+    if (verdict == LineVerdict::overflow) {
+        appendWrapped(console.screen, "Overflow", console.output);
+        appendLineBreak(console.screen, console.output);
+    }
+    appendWrapped(console.screen, "Redo from start", console.output);
+    appendLineBreak(console.screen, console.output);
+}
+
+// Waits for the key of the exit acknowledgement: any key, a break, or the
+// end of input ends it.
+void waitForAcknowledgement() {
+    KeyPress key;
+    (void)readTerminalKey(key);
+}
+
+}  // namespace
+
+void startConsole() {
+    const bool inTerminal = inputIsTerminal();
+    const bool outTerminal = outputIsTerminal();
+    console.screen.kind = outTerminal ? OutputKind::terminal : OutputKind::plain;
+    console.bothTerminals = inTerminal && outTerminal;
+    console.mode = !inTerminal ? InputMode::lines
+                   : outTerminal ? InputMode::editedKeys
+                                 : InputMode::silentKeys;
+    takeOverTerminal();
+}
+
+void clearScreen() {
+    honourBreak();
+    appendClearScreen(console.screen, console.output);
+}
+
+void printLine(std::string_view text) {
+    honourBreak();
+    appendByWritingRule(console.screen, text, console.output);
+    appendLineBreak(console.screen, console.output);
+}
+
+void printText(std::string_view text) {
+    honourBreak();
+    appendByWritingRule(console.screen, text, console.output);
+}
+
+std::string promptAnswer(std::string_view prompt) {
+    for (;;) {
+        showPrompt(prompt, "? ");
+        AnswerItem answer = parseAnswerItem(readAnswerLine("promptAnswer"));
+        if (answer.verdict == LineVerdict::accepted) return std::move(answer.item);
+        showRefusal(answer.verdict);
+    }
+}
+
+float promptNumber(std::string_view prompt) {
+    for (;;) {
+        showPrompt(prompt, "? ");
+        const NumberAnswer answer = parseNumber(readAnswerLine("promptNumber"));
+        if (answer.verdict == LineVerdict::accepted) return answer.value;
+        showRefusal(answer.verdict);
+    }
+}
+
+std::string promptLine(std::string_view prompt) {
+    showPrompt(prompt, "");
+    return readAnswerLine("promptLine");
+}
+
+void waitForKey() {
+    honourBreak();
+    if (console.mode == InputMode::lines) {
+        for (;;) {
+            switch (takeRedirectedKey(console.redirected, console.inputEnded)) {
+            case TakeStatus::taken: return;
+            case TakeStatus::endOfInput: endProgram();
+            case TakeStatus::needMore:
+                if (!readMoreRedirected()) breakNow();
+                break;
+            }
+        }
+    }
+    KeyPress key;
+    switch (readTerminalKey(key)) {
+    case KeyRead::key: return;
+    case KeyRead::endOfInput: endProgram();
+    case KeyRead::breakKey: breakNow();
+    }
+}
+
+void endProgram() { leave(EXIT_SUCCESS); }
+
+void abortProgram(AbortCause cause) {
+    closeOpenFiles();
+    if (console.bothTerminals) {
+        appendLineBreak(console.screen, console.output);
+        appendWrapped(console.screen, "Hit any key to return to system", console.output);
+        flushOutput();
+        // Only a further break ends the acknowledgement early.
+        clearBreak();
+        pauseUnlessBreak(acknowledgementPauseMs);
+        discardTypedAhead();
+        waitForAcknowledgement();
+        appendLineBreak(console.screen, console.output);
+    }
+    leave(cause == AbortCause::failure ? EXIT_FAILURE : EXIT_SUCCESS);
+}
+
+void setCurrentStep(std::string_view step) { console.step = step; }
+std::string_view currentStep() { return console.step; }
+
+void honourPendingBreak() { honourBreak(); }
+
+void registerOpenFile(int descriptor) {
+    console.openFile = descriptor;
+    setDescriptorToCloseOnSignal(descriptor);
+}
+
+void releaseOpenFile(int descriptor) {
+    if (console.openFile != descriptor) return;
+    console.openFile = -1;
+    setDescriptorToCloseOnSignal(-1);
+}
+
+namespace detail {
+// The failure report writes through the console's own model.
+void writeReportLine(std::string_view line) {
+    appendLineBreak(console.screen, console.output);
+    appendWrapped(console.screen, line, console.output);
+    appendLineBreak(console.screen, console.output);
+}
+}  // namespace detail
+
+}  // namespace mvgen

@@ -1,0 +1,152 @@
+#include "console/keys.hpp"
+
+#include "console/text.hpp"
+
+namespace mvgen {
+
+namespace {
+
+constexpr unsigned char escapeCode = 0x1B;
+
+KeyPress namedKey(Key key) { return KeyPress{key, {}, 0}; }
+
+KeyPress characterKey(std::string_view sequence) {
+    KeyPress press{Key::character, {}, static_cast<std::uint8_t>(sequence.size())};
+    for (std::size_t i = 0; i < sequence.size(); ++i) press.bytes[i] = sequence[i];
+    return press;
+}
+
+bool isParameterByte(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
+bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// The key a finished CSI sequence names ("ESC [" already stripped).
+Key csiKey(std::string_view body) {
+    const char final = body.back();
+    const std::string_view parameters = body.substr(0, body.size() - 1);
+    // The first parameter alone decides; modifiers follow a semicolon.
+    const std::string_view first = parameters.substr(0, parameters.find(';'));
+    switch (final) {
+    case 'A': return Key::up;
+    case 'B': return Key::down;
+    case 'C': return Key::right;
+    case 'D': return Key::left;
+    case 'H': return Key::home;
+    case 'F': return Key::end;
+    case '~':
+        if (first == "1" || first == "7") return Key::home;
+        if (first == "4" || first == "8") return Key::end;
+        if (first == "2") return Key::insert;
+        if (first == "3") return Key::del;
+        return Key::unknown;
+    default: return Key::unknown;
+    }
+}
+
+Key ss3Key(char final) {
+    switch (final) {
+    case 'A': return Key::up;
+    case 'B': return Key::down;
+    case 'C': return Key::right;
+    case 'D': return Key::left;
+    case 'H': return Key::home;
+    case 'F': return Key::end;
+    default: return Key::unknown;
+    }
+}
+
+enum class SequenceState { incomplete, complete, broken };
+
+// Classifies the pending escape sequence after its newest byte.
+SequenceState escapeSequenceState(std::string_view seq) {
+    if (seq.size() < 2) return SequenceState::incomplete;
+    const auto introducer = static_cast<unsigned char>(seq[1]);
+    if (introducer == '[') {
+        if (seq.size() == 2) return SequenceState::incomplete;
+        const auto last = static_cast<unsigned char>(seq.back());
+        // The Linux console's function keys: ESC [ [ and one more byte.
+        if (seq[2] == '[') {
+            if (seq.size() == 3) return SequenceState::incomplete;
+            return last >= 0x20 && last <= 0x7E ? SequenceState::complete : SequenceState::broken;
+        }
+        if (isFinalByte(last)) return SequenceState::complete;
+        // rxvt ends shifted keys with "$".
+        if (last == '$' && seq.size() > 3) return SequenceState::complete;
+        if (isParameterByte(last) || isIntermediateByte(last)) return SequenceState::incomplete;
+        return SequenceState::broken;
+    }
+    if (introducer == 'O') {
+        if (seq.size() == 2) return SequenceState::incomplete;
+        const auto last = static_cast<unsigned char>(seq.back());
+        if (isParameterByte(last)) return SequenceState::incomplete;  // modifiers
+        return isFinalByte(last) ? SequenceState::complete : SequenceState::broken;
+    }
+    // ESC and one printable byte: an Alt chord. ESC and a control byte: the
+    // ESC was a lone Esc, and the byte starts afresh.
+    if (introducer >= 0x20 && introducer < 0x7F) return SequenceState::complete;
+    return SequenceState::broken;
+}
+
+KeyPress completedEscapeKey(std::string_view seq) {
+    const char introducer = seq[1];
+    if (introducer == '[' && seq[2] != '[' && isFinalByte(static_cast<unsigned char>(seq.back()))) {
+        return namedKey(csiKey(seq.substr(2)));
+    }
+    if (introducer == 'O') return namedKey(ss3Key(seq.back()));
+    return namedKey(Key::unknown);
+}
+
+}  // namespace
+
+KeyPress byteKey(unsigned char byte) {
+    KeyPress press{static_cast<Key>(byte), {}, 1};
+    press.bytes[0] = static_cast<char>(byte);
+    return press;
+}
+
+void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys) {
+    if (decoder.pending.empty()) return;
+    if (static_cast<unsigned char>(decoder.pending[0]) == escapeCode) {
+        keys.push_back(namedKey(decoder.pending.size() == 1 ? Key::escape : Key::unknown));
+    } else {
+        for (const char c : decoder.pending) keys.push_back(byteKey(static_cast<unsigned char>(c)));
+    }
+    decoder.pending.clear();
+}
+
+void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
+    if (decoder.pending.empty()) {
+        if (byte == escapeCode || isUtf8LeadByte(byte)) {
+            decoder.pending.push_back(static_cast<char>(byte));
+        } else {
+            keys.push_back(byteKey(byte));
+        }
+        return;
+    }
+    decoder.pending.push_back(static_cast<char>(byte));
+    if (static_cast<unsigned char>(decoder.pending[0]) == escapeCode) {
+        switch (escapeSequenceState(decoder.pending)) {
+        case SequenceState::incomplete: return;
+        case SequenceState::complete:
+            keys.push_back(completedEscapeKey(decoder.pending));
+            decoder.pending.clear();
+            return;
+        case SequenceState::broken: break;
+        }
+    } else {
+        const std::size_t length = utf8SequenceLength(decoder.pending);
+        if (length == decoder.pending.size()) {
+            keys.push_back(characterKey(decoder.pending));
+            decoder.pending.clear();
+            return;
+        }
+        if (isUtf8Prefix(decoder.pending)) return;
+    }
+    // The byte cannot continue what is pending: settle that, then decode the
+    // byte on its own.
+    decoder.pending.pop_back();
+    flushPendingKeys(decoder, keys);
+    feedKeyByte(decoder, byte, keys);
+}
+
+}  // namespace mvgen

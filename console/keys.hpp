@@ -1,0 +1,78 @@
+#pragma once
+
+// Key decoding: turns the bytes a terminal sends into key presses.
+//
+// Recognised sequences (xterm, VT220, rxvt, the Linux console, tmux, screen):
+//   ESC [ A / B / C / D, ESC O A..D        arrows (any modifier parameters)
+//   ESC [ H, ESC [ F, ESC O H, ESC O F     Home, End
+//   ESC [ 1 ~, ESC [ 7 ~                   Home
+//   ESC [ 4 ~, ESC [ 8 ~                   End
+//   ESC [ 2 ~                              Ins
+//   ESC [ 3 ~                              Del
+// Any other control sequence (CSI, SS3, Linux console ESC [ [ x, rxvt's
+// "$"/"^"/"@" endings) is consumed whole as an unknown key. ESC followed by
+// any other byte is an Alt chord, also unknown. A lone ESC is told from the
+// start of a sequence by the caller's timeout (see flushPendingKey).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mvgen {
+
+enum class Key : std::uint16_t {
+    // 0x00 to 0xFF: that single byte (control bytes, ASCII, stray bytes).
+    backspaceControl = 0x08,
+    tab = 0x09,
+    lineFeed = 0x0A,
+    enter = 0x0D,
+    escapeByte = 0x1B,
+    deleteByte = 0x7F,
+    // A complete UTF-8 sequence of two to four bytes, held in KeyPress::bytes.
+    character = 0x100,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    insert,
+    del,
+    escape,   // a lone Esc
+    unknown,  // a sequence that names no key of ours, consumed whole
+};
+
+struct KeyPress {
+    Key key = Key::unknown;
+    std::array<char, 4> bytes{};  // the character's bytes, for bytes and characters
+    std::uint8_t length = 0;
+
+    std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// A byte key, with its byte as the text.
+KeyPress byteKey(unsigned char byte);
+
+// What the decoder has seen of a key that is not complete yet.
+struct KeyDecoder {
+    std::string pending;
+};
+
+// Feeds one byte and appends every key it completes. A byte that cannot
+// continue the pending sequence ends it (a lone Esc, a torn sequence as
+// unknown, or the stray bytes of a broken UTF-8 character, each a key of its
+// own), and is then decoded afresh.
+void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys);
+
+// Called when no byte followed in time: a lone ESC becomes Esc, a torn
+// sequence becomes unknown, an unfinished UTF-8 character becomes its bytes.
+void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys);
+
+// Whether the decoder waits for more bytes of a key.
+inline bool keyPending(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
+
+
+}  // namespace mvgen

@@ -1,0 +1,244 @@
+#include "console/line_editor.hpp"
+
+#include <algorithm>
+
+#include "console/text.hpp"
+
+namespace mvgen {
+
+namespace {
+
+constexpr unsigned char ctrlA = 0x01;
+constexpr unsigned char ctrlC = 0x03;
+constexpr unsigned char ctrlE = 0x05;
+constexpr unsigned char ctrlK = 0x0B;
+constexpr unsigned char ctrlU = 0x15;
+constexpr std::size_t tabStop = 8;
+
+std::size_t byteOffset(const LineEditor& editor, std::size_t characterIndex) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < characterIndex; ++i) offset += editor.lengths[i];
+    return offset;
+}
+
+// Types one character at the edit position, by the current mode.
+EditResult typeCharacter(LineEditor& editor, std::string_view bytes) {
+    const std::size_t at = editor.position;
+    const std::size_t offset = byteOffset(editor, at);
+    const bool replaces = editor.mode == EditMode::overtype && at < characterTotal(editor);
+    const std::size_t removed = replaces ? editor.lengths[at] : 0;
+    if (editor.text.size() - removed + bytes.size() > maxAnswerBytes) {
+        return {EditOutcome::refused, at};
+    }
+    const auto length = static_cast<std::uint8_t>(bytes.size());
+    if (replaces) {
+        editor.text.replace(offset, removed, bytes);
+        editor.lengths[at] = length;
+    } else {
+        editor.text.insert(offset, bytes);
+        editor.lengths.insert(editor.lengths.begin() + static_cast<std::ptrdiff_t>(at), length);
+    }
+    ++editor.position;
+    return {EditOutcome::edited, at};
+}
+
+EditResult eraseCharacter(LineEditor& editor, std::size_t at) {
+    const std::size_t offset = byteOffset(editor, at);
+    editor.text.erase(offset, editor.lengths[at]);
+    editor.lengths.erase(editor.lengths.begin() + static_cast<std::ptrdiff_t>(at));
+    return {EditOutcome::edited, at};
+}
+
+EditResult eraseFrom(LineEditor& editor, std::size_t at) {
+    if (at >= characterTotal(editor)) return {EditOutcome::unchanged, at};
+    editor.text.erase(byteOffset(editor, at));
+    editor.lengths.resize(at);
+    editor.position = at;
+    return {EditOutcome::edited, at};
+}
+
+EditResult moveTo(LineEditor& editor, std::size_t position) {
+    if (position == editor.position) return {EditOutcome::unchanged, 0};
+    editor.position = position;
+    return {EditOutcome::moved, 0};
+}
+
+// Types blanks up to the next edit position that is a multiple of 8.
+EditResult typeTab(LineEditor& editor) {
+    const std::size_t first = editor.position;
+    const std::size_t target = (first / tabStop + 1) * tabStop;
+    EditResult result{EditOutcome::refused, first};
+    while (editor.position < target) {
+        if (typeCharacter(editor, " ").outcome == EditOutcome::refused) {
+            // Blanks typed before the line filled up stay.
+            return editor.position == first ? result : EditResult{EditOutcome::edited, first};
+        }
+    }
+    return {EditOutcome::edited, first};
+}
+
+}  // namespace
+
+EditResult applyKey(LineEditor& editor, const KeyPress& key) {
+    const std::size_t total = characterTotal(editor);
+    switch (key.key) {
+    case Key::enter: return {EditOutcome::lineEnded, 0};
+    case Key::character: return typeCharacter(editor, key.text());
+    case Key::backspaceControl:
+    case Key::deleteByte:
+        if (editor.position == 0) return {EditOutcome::unchanged, 0};
+        --editor.position;
+        return eraseCharacter(editor, editor.position);
+    case Key::del:
+        if (editor.position >= total) return {EditOutcome::unchanged, 0};
+        return eraseCharacter(editor, editor.position);
+    case Key::left: return moveTo(editor, editor.position == 0 ? 0 : editor.position - 1);
+    case Key::right:
+        // Right at the end of the line types a blank.
+        if (editor.position >= total) return typeCharacter(editor, " ");
+        return moveTo(editor, editor.position + 1);
+    case Key::home: return moveTo(editor, 0);
+    case Key::end: return moveTo(editor, total);
+    case Key::escape: return eraseFrom(editor, 0);
+    case Key::insert:
+        editor.mode = editor.mode == EditMode::overtype ? EditMode::insert : EditMode::overtype;
+        return {EditOutcome::unchanged, 0};
+    case Key::tab: return typeTab(editor);
+    default: break;
+    }
+    const auto code = static_cast<unsigned>(key.key);
+    if (code > 0xFF) return {EditOutcome::unchanged, 0};
+    const auto byte = static_cast<unsigned char>(code);
+    switch (byte) {
+    case ctrlC: return {EditOutcome::breakNow, 0};
+    case ctrlA: return moveTo(editor, 0);
+    case ctrlE: return moveTo(editor, total);
+    case ctrlK: return eraseFrom(editor, editor.position);
+    case ctrlU: return eraseFrom(editor, 0);
+    default: break;
+    }
+    if (isControlByte(byte)) return {EditOutcome::unchanged, 0};
+    return typeCharacter(editor, key.text());
+}
+
+namespace {
+
+CursorPlace placeOf(int cell, bool pendingWrap) {
+    if (pendingWrap) return {(cell - 1) / screenWidth, screenWidth, true};
+    return {cell / screenWidth, cell % screenWidth + 1, false};
+}
+
+int cellOf(const LineView& view, std::size_t characterIndex) {
+    return view.startCell + static_cast<int>(characterIndex);
+}
+
+// The bytes of the characters shown in cells [from, to), all on one row.
+std::string shownBytes(const LineView& view, const LineEditor& editor, int from, int to) {
+    const int first = from - view.startCell;
+    const int last = to - view.startCell;
+    if (first < 0 || last > static_cast<int>(view.shownLength) || first >= last) return {};
+    const auto begin = byteOffset(editor, static_cast<std::size_t>(first));
+    const auto end = byteOffset(editor, static_cast<std::size_t>(last));
+    return editor.text.substr(begin, end - begin);
+}
+
+// Moves the cursor to a cell that shows the line or follows it.
+void moveCursor(LineView& view, const LineEditor& editor, int cell, std::string& out) {
+    if (cell == view.cursorCell) return;
+    const int row = cell / screenWidth;
+    if (row >= view.rowsShown) {
+        // The cell opens a row that does not exist yet: stand on the cell
+        // before it by writing its character again, which leaves the wrap
+        // pending exactly as typing it did.
+        moveCursor(view, editor, cell - 1, out);
+        out += shownBytes(view, editor, cell - 1, cell);
+        view.cursorCell = cell;
+        view.pendingWrap = true;
+        return;
+    }
+    const CursorPlace from = placeOf(view.cursorCell, view.pendingWrap);
+    const CursorPlace to = placeOf(cell, false);
+    std::string rewrite;
+    if (!from.pendingWrap && from.row == to.row && to.column > from.column) {
+        rewrite = shownBytes(view, editor, view.cursorCell, cell);
+    }
+    appendCursorMove(from, to, rewrite, out);
+    view.cursorCell = cell;
+    view.pendingWrap = false;
+}
+
+// Writes characters from the cursor on, wrapping at column 80.
+void writeCharacters(LineView& view, std::string_view bytes, std::string& out) {
+    for (std::size_t offset = 0; offset < bytes.size();) {
+        const std::size_t length = characterLengthAt(bytes, offset);
+        if (view.pendingWrap) {
+            out += "\r\n";
+            view.pendingWrap = false;
+            view.rowsShown = std::max(view.rowsShown, view.cursorCell / screenWidth + 1);
+        }
+        out += bytes.substr(offset, length);
+        ++view.cursorCell;
+        if (view.cursorCell % screenWidth == 0) view.pendingWrap = true;
+        offset += length;
+    }
+}
+
+// Blanks the cells behind the line that showed characters before an edit
+// shortened it; the cursor stands behind the line's last character.
+void clearLeftover(LineView& view, std::size_t oldShown, std::string& out) {
+    const int endCell = view.cursorCell;
+    const int leftoverEnd = cellOf(view, oldShown);
+    if (leftoverEnd <= endCell) return;
+    const int count = leftoverEnd - endCell;
+    const bool sameRow = !view.pendingWrap && endCell / screenWidth == (leftoverEnd - 1) / screenWidth;
+    // Blanks over the old characters cost less than an erase sequence only
+    // for a cell or two; the caller moves back either way.
+    if (sameRow && count <= 2) {
+        writeCharacters(view, std::string(static_cast<std::size_t>(count), ' '), out);
+        return;
+    }
+    if (view.pendingWrap) {
+        // Erasing in the pending-wrap state would take column 80 with it.
+        out += "\r\n";
+        view.pendingWrap = false;
+    }
+    out += sameRow ? "\x1b[K" : "\x1b[J";
+}
+
+}  // namespace
+
+LineView startLineView(const ScreenModel& screen) {
+    LineView view;
+    view.startCell = screen.pendingWrap ? screenWidth : screen.column - 1;
+    view.cursorCell = view.startCell;
+    view.pendingWrap = screen.pendingWrap;
+    return view;
+}
+
+void appendLineUpdate(LineView& view, const LineEditor& editor, std::size_t firstChanged,
+                      std::string& out) {
+    const std::size_t total = characterTotal(editor);
+    const std::size_t oldShown = view.shownLength;
+    if (firstChanged < total || oldShown > total) {
+        const std::size_t from = std::min(firstChanged, total);
+        // The cells before `from` still show the line as it is; only they may
+        // be written again on the way.
+        view.shownLength = std::min(oldShown, from);
+        moveCursor(view, editor, cellOf(view, from), out);
+        writeCharacters(view, std::string_view(editor.text).substr(byteOffset(editor, from)), out);
+        view.shownLength = total;
+        clearLeftover(view, oldShown, out);
+    }
+    moveCursor(view, editor, cellOf(view, editor.position), out);
+}
+
+void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& out) {
+    moveCursor(view, editor, cellOf(view, characterTotal(editor)), out);
+}
+
+ScreenModel screenAfterLine(const LineView& view, OutputKind kind) {
+    const CursorPlace place = placeOf(view.cursorCell, view.pendingWrap);
+    return ScreenModel{kind, place.column, place.pendingWrap};
+}
+
+}  // namespace mvgen

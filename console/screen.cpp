@@ -1,0 +1,108 @@
+#include "console/screen.hpp"
+
+#include "console/text.hpp"
+
+namespace mvgen {
+
+namespace {
+
+std::string csi(int count, char final) {
+    std::string sequence = "\x1b[";
+    if (count != 1) sequence += std::to_string(count);
+    sequence += final;
+    return sequence;
+}
+
+// The cheapest way to go from one column to another on the same row, the
+// cursor not in the pending-wrap state.
+std::string horizontalMove(int from, int to, std::string_view rewrite) {
+    if (from == to) return {};
+    std::string best = "\x1b[" + std::to_string(to) + "G";
+    const auto consider = [&best](std::string candidate) {
+        if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (to == 1) consider("\r");
+    if (to < from) {
+        consider(std::string(static_cast<std::size_t>(from - to), '\b'));
+        consider(csi(from - to, 'D'));
+    } else {
+        consider(csi(to - from, 'C'));
+        if (!rewrite.empty()) consider(std::string(rewrite));
+        if (to > 1) consider("\r" + csi(to - 1, 'C'));
+    }
+    return best;
+}
+
+}  // namespace
+
+int roomLeft(const ScreenModel& screen) {
+    return screen.pendingWrap ? 0 : screenWidth + 1 - screen.column;
+}
+
+void appendLineBreak(ScreenModel& screen, std::string& out) {
+    out += screen.kind == OutputKind::terminal ? "\r\n" : "\n";
+    screen.column = 1;
+    screen.pendingWrap = false;
+}
+
+void appendClearScreen(ScreenModel& screen, std::string& out) {
+    out += screen.kind == OutputKind::terminal ? "\x1b[H\x1b[J" : "\f";
+    screen.column = 1;
+    screen.pendingWrap = false;
+}
+
+void appendBeep(const ScreenModel& screen, std::string& out) {
+    if (screen.kind == OutputKind::terminal) out += '\a';
+}
+
+void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& out) {
+    // The program breaks lines at column 80 itself, so that a wider
+    // terminal shows the same screens.
+    if (screen.pendingWrap) appendLineBreak(screen, out);
+    out += bytes;
+    if (screen.column == screenWidth) {
+        screen.pendingWrap = true;
+    } else {
+        ++screen.column;
+    }
+}
+
+void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t length = characterLengthAt(text, offset);
+        appendCharacter(screen, text.substr(offset, length), out);
+        offset += length;
+    }
+}
+
+void appendByWritingRule(ScreenModel& screen, std::string_view text, std::string& out) {
+    const bool rowStarted = screen.column != 1 || screen.pendingWrap;
+    if (rowStarted && !text.empty() &&
+        characterCount(text) > static_cast<std::size_t>(roomLeft(screen))) {
+        appendLineBreak(screen, out);
+    }
+    appendWrapped(screen, text, out);
+}
+
+void appendCursorMove(const CursorPlace& from, const CursorPlace& to, std::string_view rewrite,
+                      std::string& out) {
+    int column = from.column;
+    if (from.pendingWrap) {
+        // Terminals differ on relative moves out of the pending-wrap state;
+        // a carriage return settles it the same way everywhere.
+        out += '\r';
+        column = 1;
+        rewrite = {};
+    }
+    if (to.row < from.row) out += csi(from.row - to.row, 'A');
+    if (to.row > from.row) {
+        const int rows = to.row - from.row;
+        // With output processing off, LF moves straight down; the rows
+        // below exist already, so nothing scrolls.
+        out += rows <= 3 ? std::string(static_cast<std::size_t>(rows), '\n') : csi(rows, 'B');
+    }
+    if (to.row != from.row) rewrite = {};
+    out += horizontalMove(column, to.column, rewrite);
+}
+
+}  // namespace mvgen
