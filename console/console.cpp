@@ -131,7 +131,7 @@ bool readMoreRedirected() {
 
 [[noreturn]] void inputRanOut(std::string_view operation) {
     std::string location(operation);
-    location += " in ";
+    location += ", ";
     location += console.step;
     reportFailure(FailureCode::inputPastEndOfFile, location);
 }
