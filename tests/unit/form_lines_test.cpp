@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/form.hpp"
+#include "record/application_record.hpp"
+
+namespace mvgen {
+namespace {
+
+// A new member's form: The Lighthouse, not trademarked, Hayes V-series as the
+// only 9600 baud modem, and a description of 62 characters.
+constexpr std::string_view applicantForm =
+    R"(****************************************************
+*          PLEASE DO NOT EDIT THIS FORM!           *
+* If you need to revise your answers, please rerun *
+* MVGEN.EXE rather than using an external editor.  *
+* Our parsing software will reject edited forms.   *
+***************Created by MVGEN v.2.6***************
+New Member Application
+Sam Sample
+Alex Sample
+12 Harbour Road
+Lakeview
+ON
+X0X 0X0
+(555) 555-0100
+(555) 555-0101
+The
+Lighthouse
+Lakeview
+ON
+(555) 555-0142
+2
+Wildcat!
+1 to 2 years
+HST: N
+HU: N
+HV: Y
+OT: N
+300: N
+1200: Y
+2400: Y
+9600: Y
+V.32: Y
+V.32B: Y
+ER: Y
+DC: Y
+Lakeside chat, amateur radio files and local news echoe
+)";
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos;
+         end = text.find('\n')) {
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// The record as the interview leaves it after the answers described above.
+ApplicationRecord applicantRecord() {
+    ApplicationRecord record;
+    record.docsRead = "Y";
+    record.meetsMinimum = "Y";
+    record.currentMember = "N";
+    record.formFileName = "APPLY.FRM";
+    record.applyingSysop = "Y";
+    record.vendorApplicant = "N";
+    record.inUsaOrCanada = "N";
+    record.sysopName = "Sam Sample";
+    record.coSysopName = "Alex Sample";
+    record.streetAddress = "12 Harbour Road";
+    record.city = "Lakeview";
+    record.stateProvince = "ON";
+    record.postalCode = "X0X 0X0";
+    record.homePhone = "(555) 555-0100";
+    record.workPhone = "(555) 555-0101";
+    record.personalConfirmed = "Y";
+    record.trademarked = "N";
+    record.thePrefix = "Y";
+    record.bbsName = "Lighthouse";
+    record.bbsCity = "Lakeview";
+    record.bbsState = "ON";
+    record.bbsPhone = "(555) 555-0142";
+    record.nodeCount = "2";
+    record.softwareChoice = 2;
+    record.softwareName = "Wildcat!";
+    record.operationChoice = 3;
+    record.operationLength = "1 to 2 years";
+    record.supportsHst = "N";
+    record.supportsHayesUltra = "N";
+    record.supportsHayesV = "Y";
+    record.supportsOther9600 = "N";
+    record.supports9600 = "Y";
+    record.supports300 = "N";
+    record.supports1200 = "Y";
+    record.supports2400 = "Y";
+    record.supportsV32 = "Y";
+    record.supportsV32bis = "Y";
+    record.supportsV42 = "Y";
+    record.supportsV42bis = "Y";
+    record.bbsConfirmed = "Y";
+    record.description = "Lakeside chat, amateur radio files and local news echoes daily";
+    return record;
+}
+
+TEST(FormLines, ApplicantFormMatchesTheReferenceForm) {
+    EXPECT_EQ(formLines(applicantRecord()), splitLines(applicantForm));
+}
+
+TEST(FormLines, MembersAndVendorsGetOneMoreLine) {
+    struct Case {
+        const char* name;
+        const char* currentMember;
+        const char* vendorApplicant;
+        const char* hubName;
+        const char* vendorProduct;
+        const char* formType;
+        std::vector<std::string> extraLines;
+    };
+    const std::vector<Case> cases{
+        {"member", "Y", "", "Harbour Hub", "", "Member Update Application", {"Harbour Hub"}},
+        {"member, empty hub", "Y", "", "", "", "Member Update Application", {""}},
+        {"vendor", "N", "Y", "", "Chart Plotter, v2", "Vendor Application",
+         {"Chart Plotter, v2"}},
+        {"vendor, empty product", "N", "Y", "", "", "Vendor Application", {""}},
+        {"applicant", "N", "N", "", "", "New Member Application", {}},
+        // Never produced by the interview; the hub line comes first.
+        {"member and vendor", "Y", "Y", "Hub", "Product", "Vendor Application",
+         {"Hub", "Product"}},
+    };
+    const std::vector<std::string> common = splitLines(applicantForm);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationRecord record = applicantRecord();
+        record.currentMember = c.currentMember;
+        record.vendorApplicant = c.vendorApplicant;
+        record.hubName = c.hubName;
+        record.vendorProduct = c.vendorProduct;
+
+        std::vector<std::string> expected = common;
+        expected[6] = c.formType;
+        expected.insert(expected.end(), c.extraLines.begin(), c.extraLines.end());
+        EXPECT_EQ(formLines(record), expected);
+    }
+}
+
+TEST(FormLines, PrefixLineFollowsThePrefixAnswerBeforeTheTrademark) {
+    struct Case {
+        const char* thePrefix;
+        const char* trademarked;
+        const char* marker;
+    };
+    const Case cases[]{
+        {"Y", "N", "The"},
+        // A prefix answer kept from an earlier pass of the board section.
+        {"Y", "Y", "The"},
+        {"", "Y", "tm"},
+        {"N", "Y", "tm"},
+        {"N", "N", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("prefix '") + c.thePrefix + "', trademark '" + c.trademarked + "'");
+        ApplicationRecord record = applicantRecord();
+        record.thePrefix = c.thePrefix;
+        record.trademarked = c.trademarked;
+        EXPECT_EQ(formLines(record).at(15), c.marker);
+    }
+}
+
+TEST(FormLines, DescriptionKeepsAtMost55CharactersAndNeverSplitsOne) {
+    const std::string x54(54, 'x');
+    const std::string x55(55, 'x');
+    struct Case {
+        const char* name;
+        std::string description;
+        std::string written;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", ""},
+        {"55 characters", x55, x55},
+        {"56 characters", x55 + "y", x55},
+        {"blanks count, no trimming", " " + x54 + "  ", " " + x54},
+        {"two-byte character as the 55th", x54 + "\xC3\xA9" + "z", x54 + "\xC3\xA9"},
+        {"two-byte character as the 56th", x55 + "\xC3\xA9", x55},
+        {"three-byte character as the 55th", x54 + "\xE2\x82\xAC" + "z", x54 + "\xE2\x82\xAC"},
+        {"four-byte character as the 55th", x54 + "\xF0\x9F\x93\xBB", x54 + "\xF0\x9F\x93\xBB"},
+        // A broken sequence is a run of single-byte characters.
+        {"truncated sequence", x54 + "\xE2\x82" + "z", x54 + "\xE2"},
+        {"stray continuation bytes", std::string(60, '\x80'), std::string(55, '\x80')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationRecord record = applicantRecord();
+        record.description = c.description;
+        EXPECT_EQ(formLines(record).at(35), c.written);
+    }
+}
+
+TEST(FormLines, ValuesAreWrittenAsStored) {
+    ApplicationRecord record = applicantRecord();
+    record.coSysopName = "";
+    record.sysopName = " sam, \"the\" sample ";
+    record.supportsHst = "YES";
+    record.supportsHayesV = "N";
+    record.supports9600 = "N";
+    record.supports300 = "";
+    // Never asked without a 9600 baud modem.
+    record.supportsV32 = "";
+    record.supportsV32bis = "";
+    record.softwareName = "";
+    const std::vector<std::string> lines = formLines(record);
+    EXPECT_EQ(lines.at(7), " sam, \"the\" sample ");
+    EXPECT_EQ(lines.at(8), "");
+    EXPECT_EQ(lines.at(21), "");
+    EXPECT_EQ(lines.at(23), "HST: YES");
+    EXPECT_EQ(lines.at(25), "HV: N");
+    EXPECT_EQ(lines.at(27), "300: ");
+    EXPECT_EQ(lines.at(30), "9600: N");
+    EXPECT_EQ(lines.at(31), "V.32: ");
+    EXPECT_EQ(lines.at(32), "V.32B: ");
+}
+
+}  // namespace
+}  // namespace mvgen
