@@ -81,9 +81,9 @@ SequenceState escapeSequenceState(std::string_view seq) {
         if (isParameterByte(last)) return SequenceState::incomplete;  // modifiers
         return isFinalByte(last) ? SequenceState::complete : SequenceState::broken;
     }
-    // ESC and one printable byte: an Alt chord. ESC and a control byte: the
-    // ESC was a lone Esc, and the byte starts afresh.
-    if (introducer >= 0x20 && introducer < 0x7F) return SequenceState::complete;
+    // ESC and any other byte: the ESC was a lone Esc typed quickly, and the
+    // byte starts afresh. (Alt chords, sent the same way, have no meaning
+    // here; erasing the line and typing the key is the lesser surprise.)
     return SequenceState::broken;
 }
 

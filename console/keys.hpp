@@ -11,8 +11,9 @@
 //   ESC [ 3 ~                              Del
 // Any other control sequence (CSI, SS3, Linux console ESC [ [ x, rxvt's
 // "$"/"^"/"@" endings) is consumed whole as an unknown key. ESC followed by
-// any other byte is an Alt chord, also unknown. A lone ESC is told from the
-// start of a sequence by the caller's timeout (see flushPendingKey).
+// any other byte is a lone Esc and then that byte. A lone ESC at the end of
+// what arrived is told from the start of a sequence by the caller's timeout
+// (see flushPendingKeys).
 
 #include <array>
 #include <cstdint>
