@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,8 @@ struct Fault {
     std::size_t partialBytes = 0;
     // The failing write returns 0 instead of an error.
     bool writesNothing = false;
+    // This write succeeds but the break key is pressed meanwhile.
+    int breakDuringWrite = 0;
 };
 
 Fault fault;
@@ -98,6 +101,7 @@ int fakeOpen(const char* path, int flags, mode_t mode) {
 }
 
 ssize_t fakeWrite(int descriptor, const void* bytes, std::size_t count) {
+    if (writes + 1 == fault.breakDuringWrite) std::raise(SIGINT);
     if (++writes == fault.failingWrite) {
         if (fault.writesNothing) return 0;
         if (fault.partialBytes > 0 && !partialDone) {
@@ -154,6 +158,8 @@ protected:
         const int output = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int input = ::open("/dev/null", O_RDONLY);
         if (output < 0 || input < 0 || dup2(output, 1) < 0 || dup2(input, 0) < 0) std::_Exit(91);
+        // The break key needs the console's signal handlers.
+        startConsole();
         writeApplicationForm(record);
         endProgram();
     }
@@ -235,6 +241,18 @@ TEST_F(FormWriter, MediumThatTakesPartOfALineIsFull) {
         EXPECT_EQ(output(), reportAfterAnnouncement(record, FailureCode::diskFull,
                                                     "write line 8 of APPLY.FRM"));
         EXPECT_EQ(form(record), formBytes(record, 7) + c.keptOfLine8);
+    }
+}
+
+TEST_F(FormWriter, BreakWhileALineIsWrittenKeepsTheCompleteLines) {
+    const ApplicationRecord record = member();
+    for (int line : {1, 20, 36}) {
+        SCOPED_TRACE("line " + std::to_string(line));
+        clearScratch();
+        EXPECT_EXIT(writeFormInScratch(record, {.breakDuringWrite = line}),
+                    ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(output(), announcement(record) + "*Break*");
+        EXPECT_EQ(form(record), formBytes(record, static_cast<std::size_t>(line)));
     }
 }
 
