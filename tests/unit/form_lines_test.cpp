@@ -165,7 +165,8 @@ TEST(FormLines, PrefixLineFollowsThePrefixAnswerBeforeTheTrademark) {
         {"N", "N", " "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("prefix '") + c.thePrefix + "', trademark '" + c.trademarked + "'");
+        SCOPED_TRACE(std::string("prefix '") + c.thePrefix + "', trademark '" + c.trademarked +
+                     "'");
         ApplicationRecord record = applicantRecord();
         record.thePrefix = c.thePrefix;
         record.trademarked = c.trademarked;
