@@ -28,7 +28,10 @@ int posixOpen(const char* path, int flags, mode_t mode) { return ::open(path, fl
 int createForm(const std::string& name) {
     const int descriptor =
         formFileCalls.open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) reportFileError(FileOperation::create, errno, "create " + name);
+    if (descriptor < 0) {
+        const int errorNumber = errno;
+        reportFileError(FileOperation::create, errorNumber, "create " + name);
+    }
     registerOpenFile(descriptor);
     return descriptor;
 }
