@@ -1,0 +1,111 @@
+#!/bin/bash
+# The manual page, the installation and the Debian package: lints the page,
+# installs into a prefix, builds the package, installs it with apt-get, runs
+# a whole interview with the installed mvgen, and removes the package again.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+apt_get() {
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@"
+}
+fail() {
+    echo "package check: $*" >&2
+    exit 1
+}
+
+# dpkg-dev: dpkg-shlibdeps for the dependencies; groff-base and mandoc: the lint.
+missing=""
+for p in dpkg-dev groff-base mandoc; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    apt_get update
+    apt_get install --no-install-recommends $missing
+fi
+
+work=$(mktemp -d)
+installed_here=no
+cleanup() {
+    if [ "$installed_here" = yes ] && dpkg-query -W -f='${Status}' mvgen 2>/dev/null | grep -q "ok installed"; then
+        apt_get remove mvgen || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "-- manual page"
+groff -man -ww -z man/mvgen.1 2>"$work/groff.log" || fail "groff failed on man/mvgen.1"
+if [ -s "$work/groff.log" ]; then
+    cat "$work/groff.log" >&2
+    fail "groff warns about man/mvgen.1"
+fi
+mandoc -Tlint man/mvgen.1 || fail "mandoc warns about man/mvgen.1"
+
+echo "-- build and install into a prefix"
+cmake --preset default >/dev/null
+cmake --build --preset default
+cmake --install build/default --prefix "$work/prefix" >/dev/null
+[ -x "$work/prefix/bin/mvgen" ] || fail "cmake --install put no bin/mvgen"
+cmp -s man/mvgen.1 "$work/prefix/share/man/man1/mvgen.1" || fail "cmake --install put no share/man/man1/mvgen.1"
+
+echo "-- package"
+rm -f build/default/mvgen_*.deb
+cpack --preset default >/dev/null
+debs=(build/default/mvgen_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single mvgen_*.deb"
+deb=$(realpath "${debs[0]}")
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package declares no dependency on libc6"
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright; do
+    grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
+done
+
+if dpkg-query -W -f='${Status}' mvgen 2>/dev/null | grep -q "ok installed"; then
+    fail "mvgen is installed already; remove it before this check"
+fi
+echo "-- apt-get install $deb"
+installed_here=yes
+apt_get install "$deb" >/dev/null
+[ "$(command -v mvgen)" = /usr/bin/mvgen ] || fail "the package installed no /usr/bin/mvgen"
+gzip -t /usr/share/man/man1/mvgen.1.gz || fail "the installed manual page is not gzip data"
+
+echo "-- an interview with the installed mvgen"
+mkdir "$work/run"
+answers=(
+    ""                                    # title screen: a key
+    Y Y N Y N ""                          # gate: docs, requirements, member, applying, vendor; key
+    Y "Sam Sample" "Alex Sample" "12 Harbour Road" Lakeview ON "X0X 0X0"
+    "(555) 555-0100" "(555) 555-0101" Y   # personal data and its review
+    N Y Lighthouse Lakeview ON "(555) 555-0142" 2
+    2 3                                   # software, length of operation
+    N N Y N N Y Y Y Y Y Y ""              # modems and speeds; key
+    Y ""                                  # board review; key
+    "Lakeside chat and local news"        # description
+    ""                                    # between the closing screens
+)
+status=0
+(cd "$work/run" && printf '%s\n' "${answers[@]}" | /usr/bin/mvgen >transcript.txt) || status=$?
+[ "$status" -eq 0 ] || fail "the interview ended with status $status"
+form="$work/run/APPLY.FRM"
+[ -f "$form" ] || fail "the interview wrote no APPLY.FRM"
+[ "$(wc -l <"$form")" -eq 36 ] || fail "APPLY.FRM has $(wc -l <"$form") lines, not 36"
+[ "$(grep -c $'\r$' "$form")" -eq 36 ] || fail "not every line of APPLY.FRM ends with CR LF"
+[ "$(tail -c 2 "$form" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "APPLY.FRM does not end with CR LF"
+line() { sed -n "$1p" "$form" | tr -d '\r'; }
+[ "$(line 1)" = "$(printf '%.0s*' {1..52})" ] || fail "line 1 of APPLY.FRM is not the header's 52 asterisks"
+[ "$(line 2)" = "*          PLEASE DO NOT EDIT THIS FORM!           *" ] || fail "line 2 of APPLY.FRM: $(line 2)"
+[ "$(line 7)" = "New Member Application" ] || fail "line 7 of APPLY.FRM: $(line 7)"
+[ "$(line 8)" = "Sam Sample" ] || fail "line 8 of APPLY.FRM: $(line 8)"
+[ "$(line 36)" = "Lakeside chat and local news" ] || fail "line 36 of APPLY.FRM: $(line 36)"
+tail -c 40 "$work/run/transcript.txt" | grep -q ', Morva Admissions Administrator$' ||
+    fail "the transcript does not end with the signature"
+
+echo "-- apt-get remove mvgen"
+apt_get remove mvgen >/dev/null
+installed_here=no
+[ ! -e /usr/bin/mvgen ] || fail "/usr/bin/mvgen is still there after apt-get remove"
+[ ! -e /usr/share/man/man1/mvgen.1.gz ] || fail "the manual page is still there after apt-get remove"
+[ ! -e /usr/share/doc/mvgen ] || fail "/usr/share/doc/mvgen is still there after apt-get remove"
+echo "package check passed"

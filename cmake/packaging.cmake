@@ -1,0 +1,39 @@
+# Installation of the manual page and the Debian package (CPack).
+#
+#   cmake --install build/default --prefix /some/prefix
+#       bin/mvgen and share/man/man1/mvgen.1 under the prefix
+#   cpack --preset default          (or: cd build/default && cpack -G DEB)
+#       build/default/mvgen_<version>_<arch>.deb
+
+install(FILES ${PROJECT_SOURCE_DIR}/man/mvgen.1 DESTINATION share/man/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/mvgen)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME mvgen)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Morva Admissions Team")
+set(CPACK_PACKAGE_CONTACT "Morva Admissions Team <admissions@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "interview a bulletin board sysop and write the Morva application form")
+set(CPACK_PACKAGE_DESCRIPTION
+    "mvgen asks the operator of a dial-up bulletin board system the questions
+of the Morva echomail network's membership application, or of a member
+board's update, and writes the fixed-format form APPLY.FRM or UPDATE.FRM
+into the current directory. It runs at a terminal of 80 columns and can
+take its answers from a file.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+# Dependencies come from dpkg-shlibdeps (package dpkg-dev); without it,
+# cmake/cpack-options.cmake declares them by hand.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake)
+# Debian keeps manual pages compressed.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress-manpages.cmake)
+
+# Only what the package needs: no source package preset.
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)
