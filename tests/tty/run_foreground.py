@@ -1,0 +1,86 @@
+"""Runs mvgen as the foreground job of the terminal it is started on, the way
+a job-control shell does, and records what the tests need to know about it.
+
+Usage: run_foreground.py RECORD_DIR BINARY
+
+Writes into RECORD_DIR:
+  before.json  the terminal's modes before mvgen starts
+  pid          mvgen's process id, once it runs
+  after.json   the terminal's modes once mvgen has ended (null if the
+               terminal is gone)
+  status.json  {"exit": code} or {"signal": number}; written last
+
+mvgen gets a process group of its own, so that a SIGTSTP really stops it
+(a stop signal is dropped for an orphaned group, which mvgen's group would be
+if it shared the group of this session leader). With MVGEN_TEST_BLOCK_HUP=1,
+SIGHUP starts out blocked in mvgen, so a hang-up reaches it only as a dead
+terminal.
+"""
+
+import json
+import os
+import signal
+import sys
+import termios
+
+
+def modes():
+    try:
+        attributes = termios.tcgetattr(0)
+    except termios.error:
+        return None
+    attributes[6] = [c if isinstance(c, int) else c[0] for c in attributes[6]]
+    return attributes
+
+
+def record(directory, name, value):
+    temporary = os.path.join(directory, name + ".tmp")
+    with open(temporary, "w") as stream:
+        json.dump(value, stream)
+    os.rename(temporary, os.path.join(directory, name))
+
+
+def main():
+    directory, binary = sys.argv[1], sys.argv[2]
+    record(directory, "before.json", modes())
+    # This process must outlive a hang-up to report how mvgen ended, and must
+    # take the terminal back from the background once mvgen is done.
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    pid = os.fork()
+    if pid == 0:
+        os.setpgid(0, 0)
+        try:
+            os.tcsetpgrp(0, os.getpgrp())
+        except OSError:
+            pass
+        # Ignored dispositions would survive the exec.
+        signal.signal(signal.SIGHUP, signal.SIG_DFL)
+        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+        if os.environ.get("MVGEN_TEST_BLOCK_HUP") == "1":
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGHUP})
+        os.execv(binary, [binary])
+    try:
+        os.setpgid(pid, pid)
+    except OSError:
+        pass  # the child has done it already
+    try:
+        os.tcsetpgrp(0, pid)
+    except OSError:
+        pass
+    with open(os.path.join(directory, "pid"), "w") as stream:
+        stream.write(str(pid))
+    _, status = os.waitpid(pid, 0)
+    try:
+        os.tcsetpgrp(0, os.getpgrp())
+    except OSError:
+        pass
+    record(directory, "after.json", modes())
+    if os.WIFSIGNALED(status):
+        record(directory, "status.json", {"signal": os.WTERMSIG(status)})
+    else:
+        record(directory, "status.json", {"exit": os.WEXITSTATUS(status)})
+
+
+if __name__ == "__main__":
+    main()

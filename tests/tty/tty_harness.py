@@ -1,0 +1,469 @@
+"""Runs the built mvgen in a pseudo-terminal of 80x24 and reads its screen
+through a terminal emulator (pyte).
+
+A Session starts mvgen in a fresh temporary directory, through
+run_foreground.py, which records the terminal's modes before and after the
+run and how mvgen ended. Every wait has a deadline; a failed wait or check
+raises AssertionError with the screen and the last bytes sent and received.
+
+Synchronisation: besides waiting for what the screen shows, a test can wait
+until mvgen is idle, that is blocked in poll() without a timeout after it has
+read every byte sent to it. mvgen writes its output before it blocks, so once
+it is idle and the output is drained, the screen is final.
+"""
+
+import json
+import os
+import platform
+import select
+import shutil
+import signal
+import tempfile
+import time
+
+import pexpect
+import pyte
+
+BINARY = os.environ.get("MVGEN_BINARY", "")
+HERE = os.path.dirname(os.path.abspath(__file__))
+WRAPPER = os.path.join(HERE, "run_foreground.py")
+PYTHON = "/usr/bin/python3"
+ROWS, COLUMNS = 24, 80
+DEFAULT_TIMEOUT = 10.0
+
+# Keys as an xterm sends them.
+KEY = {
+    "enter": b"\r",
+    "backspace": b"\x7f",
+    "tab": b"\t",
+    "esc": b"\x1b",
+    "ctrl_c": b"\x03",
+    "ctrl_backslash": b"\x1c",
+    "up": b"\x1b[A",
+    "down": b"\x1b[B",
+    "right": b"\x1b[C",
+    "left": b"\x1b[D",
+    "home": b"\x1b[H",
+    "end": b"\x1b[F",
+    "insert": b"\x1b[2~",
+    "delete": b"\x1b[3~",
+}
+
+KEY_WAIT = "Press any key to continue..."
+
+# poll() and ppoll() by architecture, for telling an idle wait from a timed one.
+_POLL_CALLS = {"x86_64": {7: "poll", 271: "ppoll"}, "aarch64": {73: "ppoll"}}.get(
+    platform.machine(), {})
+
+
+class _Screen(pyte.Screen):
+    """A pyte screen that counts the beeps."""
+
+    def __init__(self):
+        super().__init__(COLUMNS, ROWS)
+        self.bells = 0
+
+    def bell(self, *args):
+        self.bells += 1
+
+
+class Session:
+    def __init__(self, block_hangup=False, prepare=None):
+        if not BINARY or not os.access(BINARY, os.X_OK):
+            raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
+        self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
+        self.workdir = os.path.join(self.directory, "work")
+        self.records = os.path.join(self.directory, "records")
+        os.mkdir(self.workdir)
+        os.mkdir(self.records)
+        if prepare:
+            prepare(self.workdir)
+        self.screen = _Screen()
+        self.stream = pyte.ByteStream(self.screen)
+        self.sent = bytearray()
+        self.received = bytearray()
+        self.hung_up = False
+        self._pid = None
+        self._read_base = None
+        self._sent_since_base = 0
+        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+        if block_hangup:
+            env["MVGEN_TEST_BLOCK_HUP"] = "1"
+        self.child = pexpect.spawn(PYTHON, [WRAPPER, self.records, BINARY], cwd=self.workdir,
+                                   env=env, dimensions=(ROWS, COLUMNS))
+        self.fd = self.child.child_fd
+
+    # ---- lifetime -------------------------------------------------------
+
+    def close(self):
+        """Ends whatever still runs and removes the temporary directory."""
+        pid = self._pid or self._read_pid()
+        if pid and self.status() is None:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if not self.hung_up:
+            self.child.close(force=True)
+        else:
+            try:
+                self.child.ptyproc.wait()
+            except Exception:
+                pass
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def hang_up(self):
+        """Closes the master side, as a terminal that goes away does."""
+        self.pump()
+        self.hung_up = True
+        self.child.ptyproc.fileobj.close()
+
+    # ---- failure report -------------------------------------------------
+
+    def dump(self):
+        rows = ["%2d|%s|" % (number + 1, line) for number, line in enumerate(self.screen.display)]
+        row, column = self.cursor()
+        return "\n".join(
+            ["screen (cursor at row %d, column %d):" % (row, column)] + rows +
+            ["last bytes sent:     %r" % bytes(self.sent[-300:]),
+             "last bytes received: %r" % bytes(self.received[-600:]),
+             "status: %r" % (self.status(),)])
+
+    def fail(self, message):
+        raise AssertionError("%s\n%s" % (message, self.dump()))
+
+    def check(self, condition, message):
+        if not condition:
+            self.fail(message)
+
+    # ---- input and output -----------------------------------------------
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("utf-8")
+        self.sent += data
+        self._sent_since_base += len(data)
+        while data:
+            written = os.write(self.fd, data)
+            data = data[written:]
+
+    def send_spaced(self, data, gap):
+        """Sends one byte at a time, `gap` seconds apart, like a slow line."""
+        for index in range(len(data)):
+            if index:
+                time.sleep(gap)
+            self.send(data[index:index + 1])
+
+    def pump(self, timeout=0.0):
+        """Feeds the emulator what has arrived; waits up to `timeout` for it."""
+        if self.hung_up:
+            return False
+        got = False
+        while True:
+            ready, _, _ = select.select([self.fd], [], [], timeout)
+            if not ready:
+                return got
+            try:
+                chunk = os.read(self.fd, 65536)
+            except OSError:
+                return got
+            if not chunk:
+                return got
+            got = True
+            timeout = 0.0
+            self.received += chunk
+            self.stream.feed(chunk)
+
+    def wait_for(self, predicate, what, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            self.pump()
+            if predicate():
+                return
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                self.fail("timed out after %.1f s waiting for %s" % (timeout, what))
+            self.pump(min(remaining, 0.01))
+
+    # ---- the screen -----------------------------------------------------
+
+    def row(self, number):
+        """Row `number` (1 to 24), all 80 cells."""
+        return self.screen.display[number - 1]
+
+    def text(self, number):
+        return self.row(number).rstrip()
+
+    def cursor(self):
+        """(row, column), both from 1; column 81 while a wrap is pending."""
+        return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    def find_row(self, text, start=1):
+        for number in range(start, ROWS + 1):
+            if text in self.row(number):
+                return number
+        return None
+
+    def before_cursor(self):
+        row, column = self.cursor()
+        return self.row(row)[:column - 1]
+
+    def wait_text(self, text, timeout=DEFAULT_TIMEOUT):
+        self.wait_for(lambda: self.find_row(text) is not None, repr(text), timeout)
+        return self.find_row(text)
+
+    def wait_prompt(self, prompt, timeout=DEFAULT_TIMEOUT):
+        """Waits until the cursor stands right behind `prompt`."""
+        self.wait_for(lambda: self.before_cursor().endswith(prompt), "prompt %r" % prompt, timeout)
+
+    def wait_key_wait(self, timeout=DEFAULT_TIMEOUT):
+        """Waits for "Press any key to continue..." with the cursor below it."""
+        def waiting():
+            row, column = self.cursor()
+            return column == 1 and row > 1 and self.text(row - 1) == KEY_WAIT
+        self.wait_for(waiting, "the key wait", timeout)
+
+    def answer(self, prompt, reply):
+        self.wait_prompt(prompt)
+        self.send(reply + "\r" if isinstance(reply, str) else reply + b"\r")
+
+    def check_line(self, prompt, text, position, prompt_row=None):
+        """The line being edited: `prompt` in column 1 of its row, then `text`
+        wrapping at column 80 with nothing behind it down to the bottom, and
+        the cursor at edit position `position`."""
+        if prompt_row is None:
+            prompt_row = next((n for n in range(1, ROWS + 1) if self.row(n).startswith(prompt)), None)
+            self.check(prompt_row is not None, "prompt %r not in column 1" % prompt)
+        shown = prompt + text
+        rows = [shown[start:start + COLUMNS] for start in range(0, max(len(shown), 1), COLUMNS)]
+        for offset in range(ROWS - prompt_row + 1):
+            expected = rows[offset] if offset < len(rows) else ""
+            self.check(self.row(prompt_row + offset) == expected.ljust(COLUMNS),
+                       "row %d: expected %r" % (prompt_row + offset, expected))
+        cell = len(prompt) + position
+        places = [(prompt_row + cell // COLUMNS, cell % COLUMNS + 1)]
+        if cell and cell % COLUMNS == 0:
+            # Behind the last column either the wrap is pending or the cursor
+            # already stands on the next row.
+            places.append((prompt_row + cell // COLUMNS - 1, COLUMNS + 1))
+        self.check(self.cursor() in places, "cursor not at %r" % (places,))
+
+    # ---- the process ----------------------------------------------------
+
+    def _read_pid(self):
+        try:
+            with open(os.path.join(self.records, "pid")) as stream:
+                return int(stream.read())
+        except (OSError, ValueError):
+            return None
+
+    @property
+    def pid(self):
+        if self._pid is None:
+            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            while self._read_pid() is None:
+                if time.monotonic() > deadline:
+                    self.fail("mvgen was not started")
+                self.pump(0.01)
+            self._pid = self._read_pid()
+        return self._pid
+
+    def _record(self, name):
+        try:
+            with open(os.path.join(self.records, name)) as stream:
+                return json.load(stream)
+        except (OSError, ValueError):
+            return None
+
+    def status(self):
+        """{"exit": code} or {"signal": number} once mvgen has ended, else None."""
+        return self._record("status.json")
+
+    def wait_end(self, timeout=DEFAULT_TIMEOUT):
+        self.wait_for(lambda: self.status() is not None, "mvgen to end", timeout)
+        self.pump()
+        return self.status()
+
+    def modes_before(self):
+        return self._record("before.json")
+
+    def modes_after(self):
+        return self._record("after.json")
+
+    def check_modes_restored(self):
+        before, after = self.modes_before(), self.modes_after()
+        self.check(before is not None and before == after,
+                   "terminal modes not restored:\nbefore %r\nafter  %r" % (before, after))
+
+    def live_modes(self):
+        """The terminal's modes now, read through the master side."""
+        import termios
+        return termios.tcgetattr(self.fd)
+
+    def _proc(self, name):
+        try:
+            with open("/proc/%d/%s" % (self.pid, name)) as stream:
+                return stream.read()
+        except OSError:
+            return ""
+
+    def state(self):
+        """The process state letter of /proc/<pid>/stat ("S", "R", "T", ...)."""
+        stat = self._proc("stat")
+        return stat[stat.rfind(")") + 2:][:1] if stat else ""
+
+    def cpu_ticks(self):
+        stat = self._proc("stat")
+        fields = stat[stat.rfind(")") + 2:].split()
+        return int(fields[11]) + int(fields[12]) if len(fields) > 12 else 0
+
+    def cpu_ticks_over(self, seconds):
+        """Clock ticks of CPU time that mvgen uses in a window of `seconds`.
+        This is a measurement window, not a wait for something to happen."""
+        first = self.cpu_ticks()
+        time.sleep(seconds)
+        return self.cpu_ticks() - first
+
+    def _bytes_read(self):
+        for line in self._proc("io").splitlines():
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+        return 0
+
+    def _blocked_without_timeout(self):
+        fields = self._proc("syscall").split()
+        if len(fields) < 4 or not fields[0].isdigit():
+            return False
+        call = _POLL_CALLS.get(int(fields[0]))
+        timeout = int(fields[3], 16)
+        if call == "poll":
+            return timeout in (0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF)
+        return call == "ppoll" and timeout == 0
+
+    def idle(self, consumed=True):
+        """Blocked waiting for input without a timeout, and (with `consumed`)
+        after reading every byte sent since the session started."""
+        if self.state() != "S" or not self._blocked_without_timeout():
+            return False
+        if not consumed or self._read_base is None:
+            return True
+        return self._bytes_read() - self._read_base >= self._sent_since_base
+
+    def settle(self, consumed=True, timeout=DEFAULT_TIMEOUT):
+        """Waits until mvgen is idle and its output is on the screen."""
+        self.wait_for(lambda: self.idle(consumed), "mvgen to wait for input", timeout)
+        self.pump()
+
+    # ---- the opening ----------------------------------------------------
+
+    def start(self):
+        """Waits for the title screen's key wait and takes the read count
+        from which `idle` tells whether everything sent has been read."""
+        self.wait_key_wait()
+        self.check(self.text(1) == "Morva Application Generator v.2.6", "no title screen")
+        self.wait_for(lambda: self.state() == "S" and self._blocked_without_timeout(),
+                      "mvgen to wait at the title")
+        self._read_base = self._bytes_read()
+        self._sent_since_base = 0
+        return self
+
+    def forget_unread(self):
+        """After mvgen discards typed-ahead keys, they will never be read."""
+        self._read_base = self._bytes_read()
+        self._sent_since_base = 0
+
+
+# ---- the answers of a typical run -----------------------------------------
+#
+# Each step is (prompt, reply): the reply is sent once the cursor stands
+# behind the prompt; a prompt of None is a key wait, answered with a blank.
+
+GATE = [
+    (None, " "),
+    ("Let's begin: Have you read MVGEN26.DOC (Y/N)? ", "Y"),
+    ("MVGEN.DOC (Y/N)? ", "Y"),
+    ("Is your BBS currently a member of Morva (Y/N)? ", "N"),
+    ("Are you a sysop applying for membership in Morva (Y/N)? ", "Y"),
+    ("Are you applying for Vendor Membership in Morva (Y/N)? ", "N"),
+    (None, " "),
+]
+
+PERSONAL_PROMPTS = ["Primary Sysop Name: ", "Co-Sysop: ", "Street Address: ", "City: ",
+                    "State/Province: ", "Zip/Postal Code: ", "HOME Voice Phone Number: ",
+                    "WORK Voice Phone Number: "]
+PERSONAL_VALUES = ["Sam Sample", "Alex Sample", "12 Harbour Road", "Lakeview", "ON", "X0X 0X0",
+                   "(555) 555-0100", "(555) 555-0101"]
+REVIEW_QUESTION = "Is the above information correct (Y/N)? "
+
+BOARD_PROMPTS = ["BBS Name: ", "BBS City: ", "BBS State: ", "BBS Phone No.: ", "No. of Nodes: "]
+BOARD_VALUES = ["Lighthouse", "Lakeview", "ON", "(555) 555-0142", "2"]
+
+MODEM_PROMPTS = [
+    "Does your system support US Robotics HST or HST Dual Standard modems (Y/N)? ",
+    "Does your system support Hayes Ultra modems (Y/N)? ",
+    "Does your system support Hayes V-series modems (Y/N)? ",
+    "Does your system support another type of 9600 baud modem (Y/N)? ",
+    "Does your system support operation at 300 baud (Y/N)? ",
+    "Does your system support operation at 1200 baud (Y/N)? ",
+    "Does your system support operation at 2400 baud (Y/N)? ",
+    "Does your modem support V.32 connects (Y/N)? ",
+    "Does your modem support V.32bis connects (Y/N)? ",
+    "Does your modem support V.42/MNP error correction (Y/N)? ",
+    "Does your modem support V.42bis/MNP-5 data compression (Y/N)? ",
+]
+MODEM_VALUES = ["N", "N", "Y", "N", "N", "Y", "Y", "Y", "Y", "Y", "Y"]
+
+DESCRIPTION = "Lakeside chat, amateur radio files and local news echoes daily"
+
+
+def personal_steps(values=None, location="Y"):
+    values = PERSONAL_VALUES if values is None else values
+    return ([("Is your system located in the USA or Canada (Y/N)? ", location)] +
+            list(zip(PERSONAL_PROMPTS, values)))
+
+
+def board_steps(values=None, software="2", length="3"):
+    values = BOARD_VALUES if values is None else values
+    return ([("Is there a trademark associated with your BBS name (Y/N)? ", "N"),
+             ("Does your BBS name begin with the prefix 'The' (Y/N)? ", "Y")] +
+            list(zip(BOARD_PROMPTS, values)) +
+            [("BBS software (1 - 4)? ", software), ("Length of Operation (1 - 7)? ", length)])
+
+
+def modem_steps(values=None):
+    """The modem questions; V.32 and V.32bis only when a 9600 family is "Y"."""
+    values = MODEM_VALUES if values is None else values
+    with_9600 = "Y" in values[:4]
+    return [(prompt, value) for index, (prompt, value) in enumerate(zip(MODEM_PROMPTS, values))
+            if with_9600 or index not in (7, 8)]
+
+
+def closing_steps(description=DESCRIPTION):
+    return [(None, " "), (REVIEW_QUESTION, "Y"), (None, " "), ("Description: ", description),
+            (None, " ")]
+
+
+def typical_run():
+    return (GATE + personal_steps() + [(REVIEW_QUESTION, "Y")] + board_steps() + modem_steps() +
+            closing_steps())
+
+
+def drive(session, steps):
+    for prompt, reply in steps:
+        if prompt is None:
+            session.wait_key_wait()
+            session.send(reply)
+        else:
+            session.answer(prompt, reply)
+
+
+def wait_signature(session):
+    """The last screen: the signature, with the cursor right behind it."""
+    session.wait_for(lambda: session.before_cursor().endswith(", Morva Admissions Administrator"),
+                     "the signature")
