@@ -12,9 +12,11 @@ Writes into RECORD_DIR:
 
 mvgen gets a process group of its own, so that a SIGTSTP really stops it
 (a stop signal is dropped for an orphaned group, which mvgen's group would be
-if it shared the group of this session leader). With MVGEN_TEST_BLOCK_HUP=1,
-SIGHUP starts out blocked in mvgen, so a hang-up reaches it only as a dead
-terminal.
+if it shared the group of this session leader).
+
+A hang-up signals only the session leader, this process. Like a shell, it
+passes the SIGHUP on to mvgen; with MVGEN_TEST_KEEP_HUP=1 it keeps it, so
+that mvgen learns of the hang-up only from its dead terminal.
 """
 
 import json
@@ -57,9 +59,9 @@ def main():
         # Ignored dispositions would survive the exec.
         signal.signal(signal.SIGHUP, signal.SIG_DFL)
         signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-        if os.environ.get("MVGEN_TEST_BLOCK_HUP") == "1":
-            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGHUP})
         os.execv(binary, [binary])
+    if os.environ.get("MVGEN_TEST_KEEP_HUP") != "1":
+        signal.signal(signal.SIGHUP, lambda number, frame: os.kill(pid, signal.SIGHUP))
     try:
         os.setpgid(pid, pid)
     except OSError:

@@ -68,7 +68,7 @@ class _Screen(pyte.Screen):
 
 
 class Session:
-    def __init__(self, block_hangup=False, prepare=None):
+    def __init__(self, hangup_signal=True, prepare=None):
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
         self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
@@ -87,8 +87,8 @@ class Session:
         self._read_base = None
         self._sent_since_base = 0
         env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
-        if block_hangup:
-            env["MVGEN_TEST_BLOCK_HUP"] = "1"
+        if not hangup_signal:
+            env["MVGEN_TEST_KEEP_HUP"] = "1"
         self.child = pexpect.spawn(PYTHON, [WRAPPER, self.records, BINARY], cwd=self.workdir,
                                    env=env, dimensions=(ROWS, COLUMNS))
         self.fd = self.child.child_fd
@@ -163,6 +163,7 @@ class Session:
     def pump(self, timeout=0.0):
         """Feeds the emulator what has arrived; waits up to `timeout` for it."""
         if self.hung_up:
+            time.sleep(timeout)
             return False
         got = False
         while True:

@@ -1,0 +1,173 @@
+"""Signals and hang-ups on a terminal, at each kind of moment: while an
+answer is typed, at a key wait, and at the exit acknowledgement."""
+
+import os
+import signal
+import termios
+import time
+import unittest
+
+import tty_harness as h
+from tty_harness import KEY
+
+NAME = "Primary Sysop Name: "
+ACKNOWLEDGEMENT = "Hit any key to return to system"
+# mvgen must be gone this long after a SIGTERM, a SIGHUP or a hang-up.
+PROMPTLY = 1.0
+
+
+def at_prompt():
+    session = h.Session().start()
+    h.drive(session, h.GATE + h.personal_steps()[:1])
+    session.wait_prompt(NAME)
+    session.send("Sam")
+    session.settle()
+    return session
+
+
+def at_key_wait():
+    return h.Session().start()
+
+
+def at_acknowledgement():
+    session = at_prompt()
+    session.send(KEY["ctrl_c"])
+    session.wait_text(ACKNOWLEDGEMENT)
+    session.settle()
+    return session
+
+
+MOMENTS = {"prompt": at_prompt, "key wait": at_key_wait, "acknowledgement": at_acknowledgement}
+
+
+class Signals(unittest.TestCase):
+    def test_sigterm_and_sighup_end_at_once(self):
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            for moment, reach in MOMENTS.items():
+                with self.subTest(signal=number.name, moment=moment), reach() as session:
+                    acknowledgements = session.find_row(ACKNOWLEDGEMENT)
+                    os.kill(session.pid, number)
+                    self.assertEqual(session.wait_end(PROMPTLY), {"signal": number},
+                                     session.dump())
+                    session.check_modes_restored()
+                    # No acknowledgement of its own, and no key wait.
+                    self.assertEqual(session.find_row(ACKNOWLEDGEMENT), acknowledgements,
+                                     session.dump())
+
+    def test_sigint_and_sigquit_break(self):
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            for moment in ("prompt", "key wait"):
+                with self.subTest(signal=number.name, moment=moment), MOMENTS[moment]() as session:
+                    row, column = session.cursor()
+                    os.kill(session.pid, number)
+                    session.wait_text(ACKNOWLEDGEMENT)
+                    self.assertEqual(session.row(row)[column - 1:].rstrip(), "*Break*",
+                                     session.dump())
+                    self.assertEqual(session.text(row + 1), ACKNOWLEDGEMENT, session.dump())
+                    session.forget_unread()
+                    session.settle()
+                    self.assertIsNone(session.status(), session.dump())
+                    session.send(" ")
+                    self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
+                    session.check_modes_restored()
+
+    def test_a_further_break_ends_the_acknowledgement(self):
+        for how in ("SIGINT", "Ctrl+\\"):
+            with self.subTest(how), at_acknowledgement() as session:
+                if how == "SIGINT":
+                    os.kill(session.pid, signal.SIGINT)
+                else:
+                    session.send(KEY["ctrl_backslash"])
+                self.assertEqual(session.wait_end(PROMPTLY), {"exit": 0}, session.dump())
+                session.check_modes_restored()
+
+    def test_stop_and_continue(self):
+        for moment in ("prompt", "key wait"):
+            with self.subTest(moment=moment), MOMENTS[moment]() as session:
+                raw = session.live_modes()
+                os.kill(session.pid, signal.SIGTSTP)
+                session.wait_for(lambda: session.state() == "T", "mvgen to stop")
+                # While it is stopped the terminal is the shell's again.
+                self.assertEqual(self.comparable(session.live_modes()),
+                                 self.comparable(session.modes_before()), session.dump())
+                os.kill(session.pid, signal.SIGCONT)
+                session.wait_for(lambda: session.live_modes() == raw,
+                                 "the raw modes to come back")
+                session.settle()
+                # The run goes on where it was, to its normal end.
+                if moment == "prompt":
+                    session.send(" Sample")
+                    session.settle()
+                    session.check_line(NAME, "Sam Sample", 10)
+                    session.send("\r")
+                    steps = list(zip(h.PERSONAL_PROMPTS[1:], h.PERSONAL_VALUES[1:]))
+                else:
+                    steps = h.GATE[1:] + h.personal_steps()[:1] + [(NAME, "Sam Sample")]
+                    steps += list(zip(h.PERSONAL_PROMPTS[1:], h.PERSONAL_VALUES[1:]))
+                    session.send(" ")
+                h.drive(session, steps)
+                session.wait_prompt(h.REVIEW_QUESTION)
+                self.assertEqual(session.text(1), "     Sysop Name: Sam Sample", session.dump())
+                h.drive(session, [(h.REVIEW_QUESTION, "Y")] + h.board_steps() + h.modem_steps() +
+                        h.closing_steps())
+                h.wait_signature(session)
+                self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
+                session.check_modes_restored()
+                self.assertTrue(os.path.isfile(os.path.join(session.workdir, "APPLY.FRM")))
+
+    @staticmethod
+    def comparable(modes):
+        modes = list(modes)
+        modes[6] = [c if isinstance(c, int) else c[0] for c in modes[6]]
+        return modes
+
+
+class HangUp(unittest.TestCase):
+    # How mvgen ends when the terminal goes away: killed by the SIGHUP that
+    # the shell passes on, or, with no signal, by finding its input gone.
+    ENDINGS = {
+        ("prompt", True): {"signal": signal.SIGHUP},
+        ("key wait", True): {"signal": signal.SIGHUP},
+        ("acknowledgement", True): {"signal": signal.SIGHUP},
+        # At a prompt the input ran out: the failure report.
+        ("prompt", False): {"exit": 1},
+        ("key wait", False): {"exit": 0},
+        ("acknowledgement", False): {"exit": 0},
+    }
+
+    def test_hang_up_ends_promptly_without_spinning(self):
+        for (moment, hangup_signal), ending in self.ENDINGS.items():
+            with self.subTest(moment=moment, sighup=hangup_signal):
+                session = self.reach(moment, hangup_signal)
+                with session:
+                    self.assertTrue(session.idle(consumed=False), session.dump())
+                    ticks = session.cpu_ticks_over(0.3)
+                    self.assertLessEqual(ticks, 2, "%d ticks of CPU while waiting" % ticks)
+                    session.hang_up()
+                    hung_up = time.monotonic()
+                    deadline = hung_up + PROMPTLY
+                    while session.status() is None and time.monotonic() < deadline:
+                        session.pump(0.01)
+                    if session.status() is None:
+                        self.fail("mvgen still runs %.1f s after the hang-up, in state %s, "
+                                  "using %d ticks of CPU in 0.3 s" %
+                                  (PROMPTLY, session.state(), session.cpu_ticks_over(0.3)))
+                    self.assertEqual(session.status(), ending)
+
+    @staticmethod
+    def reach(moment, hangup_signal):
+        session = h.Session(hangup_signal=hangup_signal).start()
+        if moment in ("prompt", "acknowledgement"):
+            h.drive(session, h.GATE + h.personal_steps()[:1])
+            session.wait_prompt(NAME)
+            session.send("Sam")
+        if moment == "acknowledgement":
+            session.send(KEY["ctrl_c"])
+            session.wait_text(ACKNOWLEDGEMENT)
+            session.forget_unread()
+        session.settle()
+        return session
+
+
+if __name__ == "__main__":
+    unittest.main()
