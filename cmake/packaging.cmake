@@ -6,7 +6,8 @@
 #       build/default/mvgen_<version>_<arch>.deb
 
 install(FILES ${PROJECT_SOURCE_DIR}/man/mvgen.1 DESTINATION share/man/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/mvgen)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/packaging/changelog
+        DESTINATION share/doc/mvgen)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mvgen)
@@ -31,8 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # cmake/cpack-options.cmake declares them by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake)
-# Debian keeps manual pages compressed.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress-manpages.cmake)
+# Debian keeps manual pages and changelogs compressed.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress-docs.cmake)
 
 # Only what the package needs: no source package preset.
 set(CPACK_SOURCE_GENERATOR "")

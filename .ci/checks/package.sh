@@ -58,7 +58,8 @@ debs=(build/default/mvgen_*.deb)
 deb=$(realpath "${debs[0]}")
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package declares no dependency on libc6"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright; do
+for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright \
+    ./usr/share/doc/mvgen/changelog.gz; do
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 
