@@ -440,7 +440,7 @@ def board_steps(values=None, software="2", length="3"):
 def modem_steps(values=None):
     """The modem questions; V.32 and V.32bis only when a 9600 family is "Y"."""
     values = MODEM_VALUES if values is None else values
-    with_9600 = "Y" in values[:4]
+    with_9600 = any(value.upper() == "Y" for value in values[:4])
     return [(prompt, value) for index, (prompt, value) in enumerate(zip(MODEM_PROMPTS, values))
             if with_9600 or index not in (7, 8)]
 
