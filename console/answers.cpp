@@ -35,7 +35,11 @@ struct NumberScanner {
         return true;
     }
     bool takeEither(char a, char b) { return take(a) || take(b); }
-    bool atEnd() { return peek() == '\0'; }
+    // A NUL byte in the line is a character like any other, not the end.
+    bool atEnd() {
+        (void)peek();
+        return offset >= text.size();
+    }
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

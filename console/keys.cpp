@@ -126,7 +126,12 @@ void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>&
     decoder.pending.push_back(static_cast<char>(byte));
     if (static_cast<unsigned char>(decoder.pending[0]) == escapeCode) {
         switch (escapeSequenceState(decoder.pending)) {
-        case SequenceState::incomplete: return;
+        case SequenceState::incomplete:
+            // A sequence that runs on and on is still consumed whole, but
+            // only its start and its final byte decide the key: the bytes
+            // in between are not kept, so memory stays bounded.
+            if (decoder.pending.size() > maxPendingKeyBytes) decoder.pending.pop_back();
+            return;
         case SequenceState::complete:
             keys.push_back(completedEscapeKey(decoder.pending));
             decoder.pending.clear();

@@ -16,6 +16,7 @@
 // (see flushPendingKeys).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ struct KeyPress {
 
 // A byte key, with its byte as the text.
 KeyPress byteKey(unsigned char byte);
+
+// The most bytes the decoder holds of a key that is not complete yet; a
+// longer control sequence is consumed without keeping its middle.
+inline constexpr std::size_t maxPendingKeyBytes = 32;
 
 // What the decoder has seen of a key that is not complete yet.
 struct KeyDecoder {

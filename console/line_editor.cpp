@@ -77,9 +77,32 @@ EditResult typeTab(LineEditor& editor) {
     return {EditOutcome::edited, first};
 }
 
-}  // namespace
+// Bytes that arrive as keys of their own (a character torn apart on a slow
+// line, say) can join their neighbours into one UTF-8 character, and so can
+// the bytes on either side of a deleted character. The terminal shows them
+// as one character, so the line counts them as one too.
+void regroupCharacters(LineEditor& editor, EditResult& result) {
+    std::vector<std::uint8_t> lengths;
+    for (std::size_t offset = 0; offset < editor.text.size();) {
+        lengths.push_back(static_cast<std::uint8_t>(characterLengthAt(editor.text, offset)));
+        offset += lengths.back();
+    }
+    if (lengths == editor.lengths) return;
+    std::size_t first = 0;
+    while (first < lengths.size() && first < editor.lengths.size() &&
+           lengths[first] == editor.lengths[first]) {
+        ++first;
+    }
+    // The edit position stays behind the bytes it was behind.
+    const std::size_t byteAt = byteOffset(editor, editor.position);
+    editor.lengths = std::move(lengths);
+    std::size_t position = 0;
+    for (std::size_t offset = 0; offset < byteAt; ++position) offset += editor.lengths[position];
+    editor.position = position;
+    result.firstChanged = std::min(result.firstChanged, first);
+}
 
-EditResult applyKey(LineEditor& editor, const KeyPress& key) {
+EditResult applyKeyToLine(LineEditor& editor, const KeyPress& key) {
     const std::size_t total = characterTotal(editor);
     switch (key.key) {
     case Key::enter: return {EditOutcome::lineEnded, 0};
@@ -121,6 +144,14 @@ EditResult applyKey(LineEditor& editor, const KeyPress& key) {
     return typeCharacter(editor, key.text());
 }
 
+}  // namespace
+
+EditResult applyKey(LineEditor& editor, const KeyPress& key) {
+    EditResult result = applyKeyToLine(editor, key);
+    if (result.outcome == EditOutcome::edited) regroupCharacters(editor, result);
+    return result;
+}
+
 namespace {
 
 CursorPlace placeOf(int cell, bool pendingWrap) {
@@ -137,9 +168,14 @@ std::string shownBytes(const LineView& view, const LineEditor& editor, int from,
     const int first = from - view.startCell;
     const int last = to - view.startCell;
     if (first < 0 || last > static_cast<int>(view.shownLength) || first >= last) return {};
-    const auto begin = byteOffset(editor, static_cast<std::size_t>(first));
-    const auto end = byteOffset(editor, static_cast<std::size_t>(last));
-    return editor.text.substr(begin, end - begin);
+    std::string shown;
+    std::size_t offset = byteOffset(editor, static_cast<std::size_t>(first));
+    for (auto i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i) {
+        const std::uint8_t length = editor.lengths[i];
+        shown += shownCharacter(OutputKind::terminal, std::string_view(editor.text).substr(offset, length));
+        offset += length;
+    }
+    return shown;
 }
 
 // Moves the cursor to a cell that shows the line or follows it.
@@ -176,7 +212,7 @@ void writeCharacters(LineView& view, std::string_view bytes, std::string& out) {
             view.pendingWrap = false;
             view.rowsShown = std::max(view.rowsShown, view.cursorCell / screenWidth + 1);
         }
-        out += bytes.substr(offset, length);
+        out += shownCharacter(OutputKind::terminal, bytes.substr(offset, length));
         ++view.cursorCell;
         if (view.cursorCell % screenWidth == 0) view.pendingWrap = true;
         offset += length;

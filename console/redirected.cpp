@@ -36,20 +36,28 @@ void skipLineFeedOfCrLf(RedirectedInput& input) {
 }  // namespace
 
 std::string cleanRedirectedLine(std::string_view raw) {
+    // The dropped control bytes are gone before characters are counted, so
+    // the bytes around one join as they would when read from a stream.
+    std::string kept;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!isControlByte(byte) || byte == '\t') kept += c;
+        // Each kept byte adds at least one byte to the answer.
+        if (kept.size() >= rawLineLimit) break;
+    }
     std::string line;
     std::size_t characters = 0;
-    for (std::size_t offset = 0; offset < raw.size();) {
-        const std::size_t length = characterLengthAt(raw, offset);
-        const auto byte = static_cast<unsigned char>(raw[offset]);
-        if (byte == '\t') {
+    for (std::size_t offset = 0; offset < kept.size();) {
+        const std::size_t length = characterLengthAt(kept, offset);
+        if (kept[offset] == '\t') {
             const std::size_t blanks = tabStop - characters % tabStop;
             for (std::size_t i = 0; i < blanks && line.size() < maxAnswerBytes; ++i) {
                 line += ' ';
                 ++characters;
             }
-        } else if (!isControlByte(byte)) {
+        } else {
             if (line.size() + length > maxAnswerBytes) break;
-            line += raw.substr(offset, length);
+            line += std::string_view(kept).substr(offset, length);
             ++characters;
         }
         if (line.size() >= maxAnswerBytes) break;

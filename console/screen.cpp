@@ -55,11 +55,19 @@ void appendBeep(const ScreenModel& screen, std::string& out) {
     if (screen.kind == OutputKind::terminal) out += '\a';
 }
 
+std::string_view shownCharacter(OutputKind kind, std::string_view character) {
+    if (kind == OutputKind::terminal && character.size() == 1 &&
+        static_cast<unsigned char>(character[0]) >= 0x80) {
+        return "\xEF\xBF\xBD";
+    }
+    return character;
+}
+
 void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& out) {
     // The program breaks lines at column 80 itself, so that a wider
     // terminal shows the same screens.
     if (screen.pendingWrap) appendLineBreak(screen, out);
-    out += bytes;
+    out += shownCharacter(screen.kind, bytes);
     if (screen.column == screenWidth) {
         screen.pendingWrap = true;
     } else {
