@@ -30,9 +30,6 @@ float promptNumber(std::string_view prompt);
 // Shows the prompt unchanged, reads a line and returns it as typed.
 std::string promptLine(std::string_view prompt);
 
-// Returns a copy with "a" to "z" replaced by capitals; nothing else changes.
-std::string foldUpper(std::string_view text);
-
 // Waits for one key press and consumes it; nothing is shown. At the end of
 // redirected input the program ends as endProgram does.
 void waitForKey();

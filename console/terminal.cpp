@@ -27,7 +27,7 @@ struct TerminalState {
 TerminalState state;
 
 void applyRawModes() {
-    if (state.haveSaved) {
+    if (state.haveSaved != 0) {
         // A failure leaves the modes as they are; there is nothing better to do.
         (void)tcsetattr(STDIN_FILENO, TCSANOW, &state.raw);
         state.taken = 1;
@@ -37,7 +37,7 @@ void applyRawModes() {
 void wakeWaiter() {
     const char byte = 'b';
     // A full pipe already holds a wake-up; losing this one is harmless.
-    (void)!write(state.wakePipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(state.wakePipe[1], &byte, 1);
 }
 
 void onBreakSignal(int) {
@@ -80,7 +80,7 @@ void onStopSignal(int) {
 void onContinueSignal(int) {
     const int savedErrno = errno;
     // Whoever stopped the process may have changed the modes meanwhile.
-    if (state.taken) applyRawModes();
+    if (state.taken != 0) applyRawModes();
     errno = savedErrno;
 }
 
@@ -148,14 +148,14 @@ void takeOverTerminal() {
 }
 
 void restoreTerminal() {
-    if (state.taken) {
+    if (state.taken != 0) {
         (void)tcsetattr(STDIN_FILENO, TCSANOW, &state.saved);
         state.taken = 0;
     }
 }
 
 void discardTerminalInput() {
-    if (state.haveSaved) (void)tcflush(STDIN_FILENO, TCIFLUSH);
+    if (state.haveSaved != 0) (void)tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 bool breakPending() { return state.breakArrived != 0; }
@@ -167,14 +167,14 @@ void clearBreak() {
 
 InputWait waitForInput(int timeoutMs, std::string& bytes) {
     for (;;) {
-        if (state.breakArrived) return InputWait::breakKey;
+        if (state.breakArrived != 0) return InputWait::breakKey;
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
         const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return InputWait::endOfInput;
         }
-        if (state.breakArrived) return InputWait::breakKey;
+        if (state.breakArrived != 0) return InputWait::breakKey;
         if (ready == 0) return InputWait::timeout;
         if (watched[1].revents != 0) drainWakePipe();
         if (watched[0].revents == 0) continue;
@@ -208,7 +208,7 @@ void writeOutput(std::string_view bytes) {
 
 void pauseUnlessBreak(int milliseconds) {
     pollfd wake{state.wakePipe[0], POLLIN, 0};
-    if (state.breakArrived) return;
+    if (state.breakArrived != 0) return;
     (void)poll(&wake, state.wakePipe[0] >= 0 ? 1 : 0, milliseconds);
 }
 

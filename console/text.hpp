@@ -32,6 +32,7 @@ std::string_view firstCharacters(std::string_view text, std::size_t count);
 // A byte that never belongs in an answer: below 0x20, or 0x7F.
 constexpr bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// Returns a copy with "a" to "z" replaced by capitals; nothing else changes.
 std::string foldUpper(std::string_view text);
 
 }  // namespace mvgen

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/text.hpp"
 #include "record/application_record.hpp"
 
 namespace mvgen {

@@ -101,7 +101,7 @@ int fakeOpen(const char* path, int flags, mode_t mode) {
 }
 
 ssize_t fakeWrite(int descriptor, const void* bytes, std::size_t count) {
-    if (writes + 1 == fault.breakDuringWrite) std::raise(SIGINT);
+    if (writes + 1 == fault.breakDuringWrite && std::raise(SIGINT) != 0) std::_Exit(92);
     if (++writes == fault.failingWrite) {
         if (fault.writesNothing) return 0;
         if (fault.partialBytes > 0 && !partialDone) {
@@ -153,11 +153,12 @@ protected:
         fault = injected;
         formFileCalls = {fakeOpen, fakeWrite, fakeClose};
         if (chdir(scratch_.c_str()) != 0) std::_Exit(90);
-        // What the test program printed so far belongs to the old output.
-        std::fflush(stdout);
-        const int output = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // What the test program printed so far belongs to the old output;
+        // if it cannot be flushed it is lost, which no check depends on.
+        (void)std::fflush(stdout);
+        const int outputFile = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int input = ::open("/dev/null", O_RDONLY);
-        if (output < 0 || input < 0 || dup2(output, 1) < 0 || dup2(input, 0) < 0) std::_Exit(91);
+        if (outputFile < 0 || input < 0 || dup2(outputFile, 1) < 0 || dup2(input, 0) < 0) std::_Exit(91);
         // The break key needs the console's signal handlers.
         startConsole();
         writeApplicationForm(record);
