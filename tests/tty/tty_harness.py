@@ -83,6 +83,7 @@ class Session:
         self.sent = bytearray()
         self.received = bytearray()
         self.hung_up = False
+        self._display = None
         self._pid = None
         self._read_base = None
         self._sent_since_base = 0
@@ -127,7 +128,7 @@ class Session:
     # ---- failure report -------------------------------------------------
 
     def dump(self):
-        rows = ["%2d|%s|" % (number + 1, line) for number, line in enumerate(self.screen.display)]
+        rows = ["%2d|%s|" % (number + 1, line) for number, line in enumerate(self.display())]
         row, column = self.cursor()
         return "\n".join(
             ["screen (cursor at row %d, column %d):" % (row, column)] + rows +
@@ -180,6 +181,7 @@ class Session:
             timeout = 0.0
             self.received += chunk
             self.stream.feed(chunk)
+            self._display = None
 
     def wait_for(self, predicate, what, timeout=DEFAULT_TIMEOUT):
         deadline = time.monotonic() + timeout
@@ -190,13 +192,18 @@ class Session:
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 self.fail("timed out after %.1f s waiting for %s" % (timeout, what))
-            self.pump(min(remaining, 0.01))
+            self.pump(min(remaining, 0.002))
 
     # ---- the screen -----------------------------------------------------
 
+    def display(self):
+        if self._display is None:
+            self._display = self.screen.display
+        return self._display
+
     def row(self, number):
         """Row `number` (1 to 24), all 80 cells."""
-        return self.screen.display[number - 1]
+        return self.display()[number - 1]
 
     def text(self, number):
         return self.row(number).rstrip()
@@ -358,7 +365,11 @@ class Session:
 
     def settle(self, consumed=True, timeout=DEFAULT_TIMEOUT):
         """Waits until mvgen is idle and its output is on the screen."""
-        self.wait_for(lambda: self.idle(consumed), "mvgen to wait for input", timeout)
+        def idle():
+            if self.status() is not None:
+                self.fail("mvgen ended while it was expected to wait for input")
+            return self.idle(consumed)
+        self.wait_for(idle, "mvgen to wait for input", timeout)
         self.pump()
 
     # ---- the opening ----------------------------------------------------
