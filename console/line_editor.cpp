@@ -172,7 +172,8 @@ std::string shownBytes(const LineView& view, const LineEditor& editor, int from,
     std::size_t offset = byteOffset(editor, static_cast<std::size_t>(first));
     for (auto i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i) {
         const std::uint8_t length = editor.lengths[i];
-        shown += shownCharacter(OutputKind::terminal, std::string_view(editor.text).substr(offset, length));
+        shown += shownCharacter(OutputKind::terminal,
+                                std::string_view(editor.text).substr(offset, length));
         offset += length;
     }
     return shown;

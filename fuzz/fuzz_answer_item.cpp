@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(answer.verdict != mvgen::LineVerdict::overflow, "an item never overflows");
     if (answer.verdict == mvgen::LineVerdict::redo) {
         require(answer.item.empty(), "a refused line gives no item");
-        require(line.find(',') != std::string_view::npos || line.find('"') != std::string_view::npos,
-                "only a comma or a closing quote can refuse a line");
+        require(
+            line.find(',') != std::string_view::npos || line.find('"') != std::string_view::npos,
+            "only a comma or a closing quote can refuse a line");
         return 0;
     }
     require(answer.item.size() <= line.size(), "the item is no longer than the line");

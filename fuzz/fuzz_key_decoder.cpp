@@ -71,13 +71,15 @@ std::vector<mvgen::KeyPress> decodeInPieces(const std::vector<Piece>& pieces) {
 
     // Whatever came before, a flushed decoder reads the next key afresh.
     std::vector<mvgen::KeyPress> del;
-    for (const char c : std::string("\x1b[3~")) mvgen::feedKeyByte(decoder, static_cast<unsigned char>(c), del);
+    for (const char c : std::string("\x1b[3~"))
+        mvgen::feedKeyByte(decoder, static_cast<unsigned char>(c), del);
     require(del.size() == 1 && del[0].key == mvgen::Key::del, "a flushed decoder starts afresh");
     return keys;
 }
 
 // The same bytes as one stream, flushed only at the pauses.
-std::vector<mvgen::KeyPress> decodeAtOnce(const std::string& stream, const std::vector<std::size_t>& pauses) {
+std::vector<mvgen::KeyPress> decodeAtOnce(const std::string& stream,
+                                          const std::vector<std::size_t>& pauses) {
     mvgen::KeyDecoder decoder;
     std::vector<mvgen::KeyPress> keys;
     std::size_t nextPause = 0;
@@ -86,7 +88,8 @@ std::vector<mvgen::KeyPress> decodeAtOnce(const std::string& stream, const std::
             mvgen::flushPendingKeys(decoder, keys);
             ++nextPause;
         }
-        if (i < stream.size()) mvgen::feedKeyByte(decoder, static_cast<unsigned char>(stream[i]), keys);
+        if (i < stream.size())
+            mvgen::feedKeyByte(decoder, static_cast<unsigned char>(stream[i]), keys);
     }
     mvgen::flushPendingKeys(decoder, keys);
     return keys;

@@ -160,7 +160,8 @@ struct Terminal {
                 --column;
                 break;
             case 0x1B: {
-                require(i + 1 < bytes.size() && bytes[i + 1] == '[', "an escape starts a CSI sequence");
+                require(i + 1 < bytes.size() && bytes[i + 1] == '[',
+                        "an escape starts a CSI sequence");
                 i += 2;
                 int count = 0;
                 bool countGiven = false;
@@ -182,7 +183,8 @@ struct Terminal {
 
 // The glyph a terminal shows for one character of the line.
 Glyph shownGlyph(std::string_view character) {
-    if (character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80) return replacement;
+    if (character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80)
+        return replacement;
     return glyphOf(character);
 }
 
@@ -190,9 +192,12 @@ void requireScreenShowsLine(const Terminal& terminal, const mvgen::LineEditor& e
                             const mvgen::LineView& view) {
     require(terminal.partial.empty(), "no character is left unfinished");
     const std::size_t cells = terminal.rows.size() * width;
-    const auto shown = [&terminal](std::size_t cell) { return terminal.rows[cell / width][cell % width]; };
+    const auto shown = [&terminal](std::size_t cell) {
+        return terminal.rows[cell / width][cell % width];
+    };
     const auto start = static_cast<std::size_t>(view.startCell);
-    require(start + mvgen::characterTotal(editor) <= cells, "every character is on an existing row");
+    require(start + mvgen::characterTotal(editor) <= cells,
+            "every character is on an existing row");
     for (std::size_t cell = 0; cell < start; ++cell) {
         require(shown(cell) == promptCell, "the prompt stays as it was");
     }
@@ -204,7 +209,8 @@ void requireScreenShowsLine(const Terminal& terminal, const mvgen::LineEditor& e
         offset += length;
     }
     for (; cell < cells; ++cell) {
-        require(shown(cell) == 0 || shown(cell) == blankCell, "the cells behind the line are blank");
+        require(shown(cell) == 0 || shown(cell) == blankCell,
+                "the cells behind the line are blank");
     }
     // Where the cursor must stand: at the edit position, or waiting at
     // column 80 of the row before it.
@@ -212,13 +218,15 @@ void requireScreenShowsLine(const Terminal& terminal, const mvgen::LineEditor& e
     require(view.cursorCell == cursor, "the view's cursor is at the edit position");
     require(terminal.pendingWrap == view.pendingWrap, "the wrap state is as the view says");
     if (view.pendingWrap) {
-        require(cursor % width == 0 && terminal.row == cursor / width - 1 && terminal.column == width - 1,
+        require(cursor % width == 0 && terminal.row == cursor / width - 1 &&
+                    terminal.column == width - 1,
                 "a pending wrap waits at column 80 of the row before");
     } else {
         require(terminal.row == cursor / width && terminal.column == cursor % width,
                 "the cursor stands at the edit position");
     }
-    require(view.rowsShown <= static_cast<int>(terminal.rows.size()), "the view knows only existing rows");
+    require(view.rowsShown <= static_cast<int>(terminal.rows.size()),
+            "the view knows only existing rows");
 }
 
 void requireLineInvariants(const mvgen::LineEditor& editor, const mvgen::LineView& view) {
@@ -227,7 +235,8 @@ void requireLineInvariants(const mvgen::LineEditor& editor, const mvgen::LineVie
     for (const std::uint8_t length : editor.lengths) sum += length;
     require(sum == editor.text.size(), "the characters' lengths add up to the text");
     for (const char c : editor.text) {
-        require(!mvgen::isControlByte(static_cast<unsigned char>(c)), "no control byte in the line");
+        require(!mvgen::isControlByte(static_cast<unsigned char>(c)),
+                "no control byte in the line");
     }
     // The line splits into characters the way any reader of its bytes
     // splits them, so the screen and the line agree on what a character is.
@@ -237,7 +246,8 @@ void requireLineInvariants(const mvgen::LineEditor& editor, const mvgen::LineVie
                 "each character is one UTF-8 sequence or one other byte");
         offset += length;
     }
-    require(editor.position <= mvgen::characterTotal(editor), "the edit position is within the line");
+    require(editor.position <= mvgen::characterTotal(editor),
+            "the edit position is within the line");
     require(view.shownLength == mvgen::characterTotal(editor), "the view shows every character");
 }
 
@@ -268,9 +278,8 @@ mvgen::KeyPress characterKey(std::uint32_t point) {
 mvgen::KeyPress named(mvgen::Key key) { return mvgen::KeyPress{key, {}, 0}; }
 
 constexpr std::array namedKeys{
-    mvgen::Key::up,     mvgen::Key::down, mvgen::Key::left,   mvgen::Key::right,
-    mvgen::Key::home,   mvgen::Key::end,  mvgen::Key::insert, mvgen::Key::del,
-    mvgen::Key::escape, mvgen::Key::unknown,
+    mvgen::Key::up,  mvgen::Key::down,   mvgen::Key::left, mvgen::Key::right,  mvgen::Key::home,
+    mvgen::Key::end, mvgen::Key::insert, mvgen::Key::del,  mvgen::Key::escape, mvgen::Key::unknown,
 };
 
 // Keys that edit often, so that lines grow long and wrap.
@@ -285,7 +294,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screen.pendingWrap = screen.column == width && provider.ConsumeBool();
 
     Terminal terminal;
-    for (int c = 0; c < screen.column - 1 + (screen.pendingWrap ? 1 : 0); ++c) terminal.put(promptCell);
+    for (int c = 0; c < screen.column - 1 + (screen.pendingWrap ? 1 : 0); ++c)
+        terminal.put(promptCell);
 
     mvgen::LineEditor editor;
     mvgen::LineView view = mvgen::startLineView(screen);
@@ -298,7 +308,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (selector < 64) {
             keys.push_back(mvgen::byteKey(provider.ConsumeIntegral<std::uint8_t>()));
         } else if (selector < 96) {
-            keys.push_back(characterKey(provider.ConsumeIntegralInRange<std::uint32_t>(0x80, 0x10FFFF)));
+            keys.push_back(
+                characterKey(provider.ConsumeIntegralInRange<std::uint32_t>(0x80, 0x10FFFF)));
         } else if (selector < 128) {
             keys.push_back(named(namedKeys[selector % namedKeys.size()]));
         } else if (selector < 160) {
@@ -307,7 +318,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A run of letters, as if pasted.
             const auto count = provider.ConsumeIntegralInRange<std::size_t>(1, 40);
             for (std::size_t i = 0; i < count; ++i) {
-                keys.push_back(mvgen::byteKey(static_cast<unsigned char>('a' + (selector + i) % 26)));
+                keys.push_back(
+                    mvgen::byteKey(static_cast<unsigned char>('a' + (selector + i) % 26)));
             }
         }
         for (const mvgen::KeyPress& key : keys) {
@@ -333,8 +345,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 terminal.feed(out);
                 editor.position = mvgen::characterTotal(editor);
                 requireScreenShowsLine(terminal, editor, view);
-                const mvgen::ScreenModel after = mvgen::screenAfterLine(view, mvgen::OutputKind::terminal);
-                require(after.column == terminal.column + 1 && after.pendingWrap == terminal.pendingWrap,
+                const mvgen::ScreenModel after =
+                    mvgen::screenAfterLine(view, mvgen::OutputKind::terminal);
+                require(after.column == terminal.column + 1 &&
+                            after.pendingWrap == terminal.pendingWrap,
                         "the console's cursor is where the terminal's is");
                 return 0;
             }

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!anyDigit && answer.verdict == mvgen::LineVerdict::accepted) {
         // "nan", "inf", "&h" and the like are no numbers; only hexadecimal
         // digits written as letters can stand without a decimal digit.
-        const bool hexLetters = squeezed.size() > 2 && squeezed[0] == '&' &&
-                                (squeezed[1] == 'H' || squeezed[1] == 'h');
+        const bool hexLetters =
+            squeezed.size() > 2 && squeezed[0] == '&' && (squeezed[1] == 'H' || squeezed[1] == 'h');
         require(onlyBlanks || hexLetters, "a line without digits is blank or hexadecimal");
     }
     if (onlyBlanks) require(answer.verdict == mvgen::LineVerdict::accepted, "a blank line is 0");

@@ -35,12 +35,14 @@ struct Outcome {
 void requireClean(std::string_view line) {
     require(line.size() <= mvgen::maxAnswerBytes, "a line keeps at most 255 bytes");
     for (const char c : line) {
-        require(!mvgen::isControlByte(static_cast<unsigned char>(c)), "a line holds no control byte");
+        require(!mvgen::isControlByte(static_cast<unsigned char>(c)),
+                "a line holds no control byte");
     }
 }
 
 // The stream read in one go, by the rules alone.
-std::vector<Outcome> readPlainly(std::string_view stream, const std::vector<Operation>& operations) {
+std::vector<Outcome> readPlainly(std::string_view stream,
+                                 const std::vector<Operation>& operations) {
     std::vector<Outcome> outcomes;
     std::size_t at = 0;
     const auto skipLineEnd = [&](std::size_t end) {
@@ -54,7 +56,8 @@ std::vector<Outcome> readPlainly(std::string_view stream, const std::vector<Oper
         }
         if (operation == Operation::line) {
             const std::size_t end = std::min(stream.find_first_of("\r\n", at), stream.size());
-            outcomes.push_back({mvgen::TakeStatus::taken, mvgen::cleanRedirectedLine(stream.substr(at, end - at))});
+            outcomes.push_back({mvgen::TakeStatus::taken,
+                                mvgen::cleanRedirectedLine(stream.substr(at, end - at))});
             if (end == stream.size()) {
                 at = end;
             } else {
@@ -120,7 +123,8 @@ std::vector<Outcome> readInPieces(std::string_view stream, const std::vector<std
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
     std::vector<Operation> operations(provider.ConsumeIntegralInRange<std::size_t>(1, 24));
-    for (Operation& operation : operations) operation = provider.ConsumeBool() ? Operation::key : Operation::line;
+    for (Operation& operation : operations)
+        operation = provider.ConsumeBool() ? Operation::key : Operation::line;
     std::vector<std::size_t> reads(provider.ConsumeIntegralInRange<std::size_t>(0, 16));
     for (std::size_t& read : reads) read = provider.ConsumeIntegralInRange<std::size_t>(1, 64);
     const std::string stream = provider.ConsumeRemainingBytesAsString();
@@ -131,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(mvgen::cleanRedirectedLine(cleaned) == cleaned, "a clean line stays as it is");
 
     const std::vector<Outcome> plain = readPlainly(stream, operations);
-    require(readInPieces(stream, reads, operations) == plain, "the reads agree with the plain reading");
-    require(readInPieces(stream, {}, operations) == plain, "one read agrees with the plain reading");
+    require(readInPieces(stream, reads, operations) == plain,
+            "the reads agree with the plain reading");
+    require(readInPieces(stream, {}, operations) == plain,
+            "one read agrees with the plain reading");
     return 0;
 }
