@@ -1,9 +1,11 @@
 #include "console/terminal.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +24,9 @@ struct TerminalState {
     volatile sig_atomic_t closeOnSignal = -1;
     int wakePipe[2] = {-1, -1};
     bool outputBroken = false;
+    // Bytes typed before the raw modes took effect, still queued: they went
+    // through the caller's modes, whose ICRNL made each Enter a line feed.
+    std::size_t typedAheadCooked = 0;
 };
 
 TerminalState state;
@@ -145,6 +150,11 @@ void takeOverTerminal() {
     (void)signal(SIGXFSZ, SIG_IGN);
     // TCSANOW keeps what was typed ahead for the first prompt.
     applyRawModes();
+    int queued = 0;
+    if (state.taken != 0 && (state.saved.c_iflag & ICRNL) != 0 &&
+        ioctl(STDIN_FILENO, FIONREAD, &queued) == 0 && queued > 0) {
+        state.typedAheadCooked = static_cast<std::size_t>(queued);
+    }
 }
 
 void restoreTerminal() {
@@ -156,6 +166,7 @@ void restoreTerminal() {
 
 void discardTerminalInput() {
     if (state.haveSaved != 0) (void)tcflush(STDIN_FILENO, TCIFLUSH);
+    state.typedAheadCooked = 0;
 }
 
 bool breakPending() { return state.breakArrived != 0; }
@@ -181,7 +192,12 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
         char chunk[4096];
         const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
         if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
+            const auto count = static_cast<std::size_t>(got);
+            // A line feed typed ahead was an Enter; one typed now is Ctrl+J.
+            const std::size_t cooked = std::min(count, state.typedAheadCooked);
+            std::replace(chunk, chunk + cooked, '\n', '\r');
+            state.typedAheadCooked -= cooked;
+            bytes.append(chunk, count);
             return InputWait::data;
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -14,6 +14,9 @@ mvgen gets a process group of its own, so that a SIGTSTP really stops it
 (a stop signal is dropped for an orphaned group, which mvgen's group would be
 if it shared the group of this session leader).
 
+With MVGEN_TEST_HOLD=1 mvgen starts only once RECORD_DIR/go exists, so that
+keys can be typed while the terminal is still in the shell's modes.
+
 A hang-up signals only the session leader, this process. Like a shell, it
 passes the SIGHUP on to mvgen; with MVGEN_TEST_KEEP_HUP=1 it keeps it, so
 that mvgen learns of the hang-up only from its dead terminal.
@@ -24,6 +27,7 @@ import os
 import signal
 import sys
 import termios
+import time
 
 
 def modes():
@@ -45,6 +49,11 @@ def record(directory, name, value):
 def main():
     directory, binary = sys.argv[1], sys.argv[2]
     record(directory, "before.json", modes())
+    if os.environ.get("MVGEN_TEST_HOLD") == "1":
+        go = os.path.join(directory, "go")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(go) and time.monotonic() < deadline:
+            time.sleep(0.005)
     # This process must outlive a hang-up to report how mvgen ended, and must
     # take the terminal back from the background once mvgen is done.
     signal.signal(signal.SIGHUP, signal.SIG_IGN)

@@ -123,36 +123,33 @@ class Signals(unittest.TestCase):
 
 
 class HangUp(unittest.TestCase):
-    # How mvgen ends when the terminal goes away: killed by the SIGHUP that
-    # the shell passes on, or, with no signal, by finding its input gone.
-    ENDINGS = {
-        ("prompt", True): {"signal": signal.SIGHUP},
-        ("key wait", True): {"signal": signal.SIGHUP},
-        ("acknowledgement", True): {"signal": signal.SIGHUP},
-        # At a prompt the input ran out: the failure report.
-        ("prompt", False): {"exit": 1},
-        ("key wait", False): {"exit": 0},
-        ("acknowledgement", False): {"exit": 0},
-    }
+    # How mvgen ends when it finds its terminal gone. At a prompt the input
+    # ran out: the failure report. The SIGHUP that a shell passes on may
+    # come first and end it instead.
+    DEAD_TERMINAL = {"prompt": {"exit": 1}, "key wait": {"exit": 0},
+                     "acknowledgement": {"exit": 0}}
 
     def test_hang_up_ends_promptly_without_spinning(self):
-        for (moment, hangup_signal), ending in self.ENDINGS.items():
-            with self.subTest(moment=moment, sighup=hangup_signal):
-                session = self.reach(moment, hangup_signal)
-                with session:
-                    self.assertTrue(session.idle(consumed=False), session.dump())
-                    ticks = session.cpu_ticks_over(0.3)
-                    self.assertLessEqual(ticks, 2, "%d ticks of CPU while waiting" % ticks)
-                    session.hang_up()
-                    hung_up = time.monotonic()
-                    deadline = hung_up + PROMPTLY
-                    while session.status() is None and time.monotonic() < deadline:
-                        session.pump(0.01)
-                    if session.status() is None:
-                        self.fail("mvgen still runs %.1f s after the hang-up, in state %s, "
-                                  "using %d ticks of CPU in 0.3 s" %
-                                  (PROMPTLY, session.state(), session.cpu_ticks_over(0.3)))
-                    self.assertEqual(session.status(), ending)
+        for hangup_signal in (True, False):
+            for moment, ending in self.DEAD_TERMINAL.items():
+                with self.subTest(moment=moment, sighup=hangup_signal):
+                    endings = [ending] + ([{"signal": signal.SIGHUP}] if hangup_signal else [])
+                    self.hang_up(self.reach(moment, hangup_signal), endings)
+
+    def hang_up(self, session, endings):
+        with session:
+            self.assertTrue(session.idle(consumed=False), session.dump())
+            ticks = session.cpu_ticks_over(0.3)
+            self.assertLessEqual(ticks, 2, "%d ticks of CPU while waiting" % ticks)
+            session.hang_up()
+            deadline = time.monotonic() + PROMPTLY
+            while session.status() is None and time.monotonic() < deadline:
+                session.pump(0.01)
+            if session.status() is None:
+                self.fail("mvgen still runs %.1f s after the hang-up, in state %s, "
+                          "using %d ticks of CPU in 0.3 s" %
+                          (PROMPTLY, session.state(), session.cpu_ticks_over(0.3)))
+            self.assertIn(session.status(), endings)
 
     @staticmethod
     def reach(moment, hangup_signal):

@@ -68,7 +68,7 @@ class _Screen(pyte.Screen):
 
 
 class Session:
-    def __init__(self, hangup_signal=True, prepare=None):
+    def __init__(self, hangup_signal=True, prepare=None, hold=False):
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
         self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
@@ -90,6 +90,8 @@ class Session:
         env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
         if not hangup_signal:
             env["MVGEN_TEST_KEEP_HUP"] = "1"
+        if hold:
+            env["MVGEN_TEST_HOLD"] = "1"
         self.child = pexpect.spawn(PYTHON, [WRAPPER, self.records, BINARY], cwd=self.workdir,
                                    env=env, dimensions=(ROWS, COLUMNS))
         self.fd = self.child.child_fd
@@ -118,6 +120,12 @@ class Session:
 
     def __exit__(self, *exc):
         self.close()
+
+    def release(self):
+        """Starts mvgen in a session made with `hold`."""
+        self.wait_for(lambda: self.modes_before() is not None, "the terminal's modes")
+        with open(os.path.join(self.records, "go"), "w"):
+            pass
 
     def hang_up(self):
         """Closes the master side, as a terminal that goes away does."""
