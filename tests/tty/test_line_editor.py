@@ -16,8 +16,8 @@ def keys(*parts):
     return [part if part == "settle" else KEY.get(part, part) for part in parts]
 
 
-def at_sysop_name():
-    session = h.Session().start()
+def at_sysop_name(columns=h.COLUMNS):
+    session = h.Session(columns=columns).start()
     h.drive(session, h.GATE + h.personal_steps()[:1])
     session.wait_prompt(NAME)
     return session
@@ -119,29 +119,38 @@ class EditingKeys(unittest.TestCase):
 
 class LongLines(unittest.TestCase):
     def test_a_line_that_wraps_past_column_80(self):
+        # mvgen breaks its lines at column 80 itself: a wider terminal shows
+        # the same.
+        for columns in (80, 100):
+            with self.subTest(columns=columns), at_sysop_name(columns) as session:
+                self.edit_a_wrapped_line(session)
+
+    def edit_a_wrapped_line(self, session):
         digits = "0123456789" * 6
-        with at_sysop_name() as session:
-            row = session.cursor()[0]
-            # 60 characters fill the row up to column 80.
-            type_keys(session, [digits])
-            session.check_line(NAME, digits, 60, row)
-            type_keys(session, ["ABCDEFGHIJ"])
-            session.check_line(NAME, digits + "ABCDEFGHIJ", 70, row)
-            self.assertEqual(session.cursor(), (row + 1, 11))
-            # Inserting at the start moves the text over the row boundary.
-            type_keys(session, keys("home", "insert", "xy"))
-            session.check_line(NAME, "xy" + digits + "ABCDEFGHIJ", 2, row)
-            # Moving left from column 1 goes to column 80 of the row above.
-            type_keys(session, keys("end", "left", "left", "left", "left", "left", "left",
-                                    "left", "left", "left", "left", "left", "left", "left"))
-            self.assertEqual(session.cursor(), (row, 80), session.dump())
-            type_keys(session, keys("delete", "delete"))
-            session.check_line(NAME, "xy" + digits[:57] + digits[59:] + "ABCDEFGHIJ", 59, row)
-            # Shortened back onto one row, the second row is blank again.
-            type_keys(session, keys("end") + [KEY["backspace"] * 11])
-            session.check_line(NAME, "xy" + digits[:57], 59, row)
-            type_keys(session, keys("esc"))
-            session.check_line(NAME, "", 0, row)
+        row = session.cursor()[0]
+        # 60 characters fill the row up to column 80.
+        type_keys(session, [digits])
+        session.check_line(NAME, digits, 60, row)
+        type_keys(session, ["ABCDEFGHIJ"])
+        session.check_line(NAME, digits + "ABCDEFGHIJ", 70, row)
+        self.assertEqual(session.cursor(), (row + 1, 11))
+        # Inserting at the start moves the text over the row boundary.
+        type_keys(session, keys("home", "insert", "xy"))
+        session.check_line(NAME, "xy" + digits + "ABCDEFGHIJ", 2, row)
+        # Moving left from column 1 goes to column 80 of the row above.
+        type_keys(session, keys("end") + [KEY["left"] * 13])
+        self.assertEqual(session.cursor(), (row, 80), session.dump())
+        type_keys(session, keys("delete", "delete"))
+        session.check_line(NAME, "xy" + digits[:57] + digits[59:] + "ABCDEFGHIJ", 59, row)
+        # Shortened back onto one row, the second row is blank again.
+        type_keys(session, keys("end") + [KEY["backspace"] * 11])
+        session.check_line(NAME, "xy" + digits[:57], 59, row)
+        # Ctrl+C: "*Break*" right behind the text, wrapping at column 80.
+        type_keys(session, keys("home", "ctrl_c"))
+        session.wait_text("Hit any key to return to system")
+        self.assertEqual([session.text(row + n) for n in range(3)],
+                         [NAME + "xy" + digits[:57] + "*", "Break*",
+                          "Hit any key to return to system"], session.dump())
 
     def test_the_256th_character_is_refused_with_a_beep(self):
         with at_sysop_name() as session:

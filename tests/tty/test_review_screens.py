@@ -22,23 +22,25 @@ class ReviewScreens(unittest.TestCase):
         self.assertEqual((len(FITS_17), len(MOVES_17)), (63, 64))
         values = [FITS_17, MOVES_17, "12 Harbour Road", "Lakeview", "ON", "X0X 0X0",
                   "(555) 555-0100", "(555) 555-0101"]
-        with h.Session().start() as session:
-            h.drive(session, h.GATE + h.personal_steps(values))
-            session.wait_prompt(h.REVIEW_QUESTION)
-            self.assertEqual(self.screen_rows(session, 11), [
-                "     Sysop Name: " + FITS_17,
-                "  Co-Sysop Name:",
-                MOVES_17,
-                " Street Address: 12 Harbour Road",
-                "           City: Lakeview",
-                " State/Province: ON",
-                "Zip/Postal Code: X0X 0X0",
-                "     Home Phone: (555) 555-0100",
-                "     Work Phone: (555) 555-0101",
-                "",
-                h.REVIEW_QUESTION.rstrip(),
-            ], session.dump())
-            self.assertEqual(session.cursor(), (11, len(h.REVIEW_QUESTION) + 1))
+        # The layout is mvgen's own: a wider terminal shows the same rows.
+        for columns in (80, 100):
+            with self.subTest(columns=columns), h.Session(columns=columns).start() as session:
+                h.drive(session, h.GATE + h.personal_steps(values))
+                session.wait_prompt(h.REVIEW_QUESTION)
+                self.assertEqual(self.screen_rows(session, 11), [
+                    "     Sysop Name: " + FITS_17,
+                    "  Co-Sysop Name:",
+                    MOVES_17,
+                    " Street Address: 12 Harbour Road",
+                    "           City: Lakeview",
+                    " State/Province: ON",
+                    "Zip/Postal Code: X0X 0X0",
+                    "     Home Phone: (555) 555-0100",
+                    "     Work Phone: (555) 555-0101",
+                    "",
+                    h.REVIEW_QUESTION.rstrip(),
+                ], session.dump())
+                self.assertEqual(session.cursor(), (11, len(h.REVIEW_QUESTION) + 1))
 
     def test_board_review(self):
         self.assertEqual((len(FITS_21), len(MOVES_21)), (59, 60))

@@ -59,8 +59,8 @@ _POLL_CALLS = {"x86_64": {7: "poll", 271: "ppoll"}, "aarch64": {73: "ppoll"}}.ge
 class _Screen(pyte.Screen):
     """A pyte screen that counts the beeps."""
 
-    def __init__(self):
-        super().__init__(COLUMNS, ROWS)
+    def __init__(self, columns):
+        super().__init__(columns, ROWS)
         self.bells = 0
 
     def bell(self, *args):
@@ -68,7 +68,7 @@ class _Screen(pyte.Screen):
 
 
 class Session:
-    def __init__(self, hangup_signal=True, prepare=None, hold=False):
+    def __init__(self, hangup_signal=True, prepare=None, hold=False, columns=COLUMNS):
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
         self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
@@ -78,7 +78,7 @@ class Session:
         os.mkdir(self.records)
         if prepare:
             prepare(self.workdir)
-        self.screen = _Screen()
+        self.screen = _Screen(columns)
         self.stream = pyte.ByteStream(self.screen)
         self.sent = bytearray()
         self.received = bytearray()
@@ -93,7 +93,7 @@ class Session:
         if hold:
             env["MVGEN_TEST_HOLD"] = "1"
         self.child = pexpect.spawn(PYTHON, [WRAPPER, self.records, BINARY], cwd=self.workdir,
-                                   env=env, dimensions=(ROWS, COLUMNS))
+                                   env=env, dimensions=(ROWS, columns))
         self.fd = self.child.child_fd
 
     # ---- lifetime -------------------------------------------------------
@@ -251,8 +251,8 @@ class Session:
 
     def check_line(self, prompt, text, position, prompt_row=None):
         """The line being edited: `prompt` in column 1 of its row, then `text`
-        wrapping at column 80 with nothing behind it down to the bottom, and
-        the cursor at edit position `position`."""
+        wrapping at column 80 (on a wider terminal too) with nothing behind it
+        down to the bottom, and the cursor at edit position `position`."""
         if prompt_row is None:
             prompt_row = next((n for n in range(1, ROWS + 1) if self.row(n).startswith(prompt)), None)
             self.check(prompt_row is not None, "prompt %r not in column 1" % prompt)
@@ -260,7 +260,7 @@ class Session:
         rows = [shown[start:start + COLUMNS] for start in range(0, max(len(shown), 1), COLUMNS)]
         for offset in range(ROWS - prompt_row + 1):
             expected = rows[offset] if offset < len(rows) else ""
-            self.check(self.row(prompt_row + offset) == expected.ljust(COLUMNS),
+            self.check(self.row(prompt_row + offset) == expected.ljust(self.screen.columns),
                        "row %d: expected %r" % (prompt_row + offset, expected))
         cell = len(prompt) + position
         places = [(prompt_row + cell // COLUMNS, cell % COLUMNS + 1)]
