@@ -21,6 +21,7 @@
 #include "console/text.hpp"
 #include "fuzz/fuzz_check.hpp"
 
+using mvgen::fuzz::broken;
 using mvgen::fuzz::require;
 
 namespace {
@@ -171,7 +172,7 @@ struct Terminal {
                     require(count <= 1000, "a count is small");
                     ++i;
                 }
-                require(i < bytes.size(), "a CSI sequence is complete");
+                if (i >= bytes.size()) broken("a CSI sequence is complete");
                 control(bytes[i], count, countGiven);
                 break;
             }
