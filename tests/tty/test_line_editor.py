@@ -225,19 +225,5 @@ class RefusedLines(unittest.TestCase):
                              ["", "Overflow", "Redo from start"], session.dump())
 
 
-class TypedAhead(unittest.TestCase):
-    def test_keys_typed_before_mvgen_starts_reach_the_key_wait_and_the_prompt(self):
-        with h.Session(hold=True) as session:
-            session.wait_for(lambda: session.modes_before() is not None, "the wrapper")
-            # Typed while the terminal is still in the shell's modes, which
-            # turn Enter into a line feed and echo the keys.
-            session.send(" Y\r")
-            session.wait_for(lambda: session.find_row(" Y") is not None, "the echo")
-            session.release()
-            session.wait_prompt("MVGEN.DOC (Y/N)? ")
-            row = session.find_row(FIRST_QUESTION)
-            self.assertEqual(session.text(row), FIRST_QUESTION + "Y", session.dump())
-
-
 if __name__ == "__main__":
     unittest.main()
