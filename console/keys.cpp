@@ -57,24 +57,27 @@ Key ss3Key(char final) {
 
 enum class SequenceState { incomplete, complete, broken };
 
+// Classifies a pending sequence that starts with ESC [.
+SequenceState csiSequenceState(std::string_view seq) {
+    if (seq.size() == 2) return SequenceState::incomplete;
+    const auto last = static_cast<unsigned char>(seq.back());
+    // The Linux console's function keys: ESC [ [ and one more byte.
+    if (seq[2] == '[') {
+        if (seq.size() == 3) return SequenceState::incomplete;
+        return last >= 0x20 && last <= 0x7E ? SequenceState::complete : SequenceState::broken;
+    }
+    if (isFinalByte(last)) return SequenceState::complete;
+    // rxvt ends shifted keys with "$".
+    if (last == '$' && seq.size() > 3) return SequenceState::complete;
+    if (isParameterByte(last) || isIntermediateByte(last)) return SequenceState::incomplete;
+    return SequenceState::broken;
+}
+
 // Classifies the pending escape sequence after its newest byte.
 SequenceState escapeSequenceState(std::string_view seq) {
     if (seq.size() < 2) return SequenceState::incomplete;
     const auto introducer = static_cast<unsigned char>(seq[1]);
-    if (introducer == '[') {
-        if (seq.size() == 2) return SequenceState::incomplete;
-        const auto last = static_cast<unsigned char>(seq.back());
-        // The Linux console's function keys: ESC [ [ and one more byte.
-        if (seq[2] == '[') {
-            if (seq.size() == 3) return SequenceState::incomplete;
-            return last >= 0x20 && last <= 0x7E ? SequenceState::complete : SequenceState::broken;
-        }
-        if (isFinalByte(last)) return SequenceState::complete;
-        // rxvt ends shifted keys with "$".
-        if (last == '$' && seq.size() > 3) return SequenceState::complete;
-        if (isParameterByte(last) || isIntermediateByte(last)) return SequenceState::incomplete;
-        return SequenceState::broken;
-    }
+    if (introducer == '[') return csiSequenceState(seq);
     if (introducer == 'O') {
         if (seq.size() == 2) return SequenceState::incomplete;
         const auto last = static_cast<unsigned char>(seq.back());
@@ -114,13 +117,23 @@ void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys) {
     decoder.pending.clear();
 }
 
+namespace {
+
+// A byte with nothing pending before it: a key of its own, or the start of
+// an escape sequence or of a UTF-8 character.
+void startKey(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
+    if (byte == escapeCode || isUtf8LeadByte(byte)) {
+        decoder.pending.push_back(static_cast<char>(byte));
+    } else {
+        keys.push_back(byteKey(byte));
+    }
+}
+
+}  // namespace
+
 void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
     if (decoder.pending.empty()) {
-        if (byte == escapeCode || isUtf8LeadByte(byte)) {
-            decoder.pending.push_back(static_cast<char>(byte));
-        } else {
-            keys.push_back(byteKey(byte));
-        }
+        startKey(decoder, byte, keys);
         return;
     }
     decoder.pending.push_back(static_cast<char>(byte));
@@ -151,7 +164,7 @@ void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>&
     // byte on its own.
     decoder.pending.pop_back();
     flushPendingKeys(decoder, keys);
-    feedKeyByte(decoder, byte, keys);
+    startKey(decoder, byte, keys);
 }
 
 }  // namespace mvgen
