@@ -82,7 +82,7 @@ class Signals(unittest.TestCase):
                 session.check_modes_restored()
 
     def test_stop_and_continue(self):
-        for moment in ("prompt", "key wait"):
+        for moment in MOMENTS:
             with self.subTest(moment=moment), MOMENTS[moment]() as session:
                 raw = session.live_modes()
                 os.kill(session.pid, signal.SIGTSTP)
@@ -93,7 +93,12 @@ class Signals(unittest.TestCase):
                 os.kill(session.pid, signal.SIGCONT)
                 session.wait_for(lambda: session.live_modes() == raw,
                                  "the raw modes to come back")
-                session.settle()
+                session.settle(consumed=False)
+                if moment == "acknowledgement":
+                    session.send(" ")
+                    self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
+                    session.check_modes_restored()
+                    continue
                 # The run goes on where it was, to its normal end.
                 if moment == "prompt":
                     session.send(" Sample")
