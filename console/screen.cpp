@@ -56,11 +56,13 @@ void appendBeep(const ScreenModel& screen, std::string& out) {
 }
 
 std::string_view shownCharacter(OutputKind kind, std::string_view character) {
-    if (kind == OutputKind::terminal && character.size() == 1 &&
-        static_cast<unsigned char>(character[0]) >= 0x80) {
-        return "\xEF\xBF\xBD";
-    }
-    return character;
+    if (kind != OutputKind::terminal || character.empty()) return character;
+    const auto first = static_cast<unsigned char>(character[0]);
+    const bool strayByte = character.size() == 1 && first >= 0x80;
+    // U+0080 to U+009F: a terminal takes them for C1 controls (U+009B is CSI).
+    const bool c1Control =
+        character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+    return strayByte || c1Control ? "\xEF\xBF\xBD" : character;
 }
 
 void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& out) {

@@ -42,7 +42,8 @@ void appendClearScreen(ScreenModel& screen, std::string& out);
 void appendBeep(const ScreenModel& screen, std::string& out);
 // The bytes that show one character. On a terminal a byte that is no part
 // of a UTF-8 character is sent as U+FFFD: terminals differ in how many cells
-// they give a broken sequence, and a later byte could join it.
+// they give a broken sequence, and a later byte could join it. So is a C1
+// control character, which the terminal would obey instead of showing.
 std::string_view shownCharacter(OutputKind kind, std::string_view character);
 // One character's bytes; breaks the line first where it would pass column 80.
 void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& out);

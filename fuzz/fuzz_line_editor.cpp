@@ -116,6 +116,10 @@ struct Terminal {
             std::string attempt = partial + static_cast<char>(byte);
             if (mvgen::utf8SequenceLength(attempt) == attempt.size()) {
                 partial.clear();
+                // U+0080 to U+009F are the C1 controls: CSI among them.
+                require(!(attempt.size() == 2 && static_cast<unsigned char>(attempt[0]) == 0xC2 &&
+                          static_cast<unsigned char>(attempt[1]) < 0xA0),
+                        "no C1 control is written");
                 put(glyphOf(attempt));
                 return;
             }
@@ -184,8 +188,12 @@ struct Terminal {
 
 // The glyph a terminal shows for one character of the line.
 Glyph shownGlyph(std::string_view character) {
-    if (character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80)
+    const auto first = static_cast<unsigned char>(character[0]);
+    if (character.size() == 1 && first >= 0x80) return replacement;
+    // A C1 control character is shown as the replacement too.
+    if (character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0) {
         return replacement;
+    }
     return glyphOf(character);
 }
 
