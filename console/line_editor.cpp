@@ -179,7 +179,10 @@ std::string shownBytes(const LineView& view, const LineEditor& editor, int from,
     return shown;
 }
 
-// Moves the cursor to a cell that shows the line or follows it.
+// Moves the cursor to a cell that shows the line or follows it. The inner
+// call for a row not shown yet is for the cell before, and it stops at the
+// cursor or on a row already shown: the depth is bounded by the line.
+// NOLINTNEXTLINE(misc-no-recursion)
 void moveCursor(LineView& view, const LineEditor& editor, int cell, std::string& out) {
     if (cell == view.cursorCell) return;
     const int row = cell / screenWidth;
