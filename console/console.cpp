@@ -24,6 +24,16 @@ namespace {
 constexpr int keySequenceTimeoutMs = 50;
 // The short pause of the exit acknowledgement.
 constexpr int acknowledgementPauseMs = 150;
+// Output goes out in one write before each wait for input and at the end.
+// A long stretch without a wait (many redirected lines read at once) writes
+// it out whenever this much is pending, so the buffer never grows past the
+// room it is given at the start, however many answers are refused.
+constexpr std::size_t outputFlushSize = 8192;
+// One flush size, and more than any one primitive adds before its check.
+constexpr std::size_t outputRoom = 2 * outputFlushSize;
+// A read brings at most 4 KiB (waitForInput); the redirected buffer may
+// still hold the start of a character besides.
+constexpr std::size_t inputRoom = 8192;
 
 enum class InputMode {
     editedKeys,  // a terminal on both ends: keys edited on the screen
@@ -33,7 +43,9 @@ enum class InputMode {
 
 struct Console {
     ScreenModel screen;
-    std::string output;  // written out only before a wait and at the end
+    std::string output;  // written out before a wait, at the end, and when full
+    std::string input;   // the bytes of the latest read
+    std::vector<KeyPress> decoded;  // the keys those bytes completed
     InputMode mode = InputMode::lines;
     bool bothTerminals = false;
     KeyDecoder decoder;
@@ -50,6 +62,10 @@ void flushOutput() {
     if (console.output.empty()) return;
     writeOutput(console.output);
     console.output.clear();
+}
+
+void keepOutputBounded() {
+    if (console.output.size() >= outputFlushSize) flushOutput();
 }
 
 void closeOpenFiles() {
@@ -98,9 +114,11 @@ KeyRead readTerminalKey(KeyPress& key) {
         }
         if (console.inputEnded) return KeyRead::endOfInput;
         flushOutput();
-        std::string bytes;
+        std::string& bytes = console.input;
+        bytes.clear();
         const int timeout = keyPending(console.decoder) ? keySequenceTimeoutMs : -1;
-        std::vector<KeyPress> decoded;
+        std::vector<KeyPress>& decoded = console.decoded;
+        decoded.clear();
         switch (waitForInput(timeout, bytes)) {
         case InputWait::breakKey: return KeyRead::breakKey;
         case InputWait::timeout: flushPendingKeys(console.decoder, decoded); break;
@@ -119,10 +137,10 @@ KeyRead readTerminalKey(KeyPress& key) {
 // Reads more redirected bytes; false once a break arrived.
 bool readMoreRedirected() {
     flushOutput();
-    std::string bytes;
-    switch (waitForInput(-1, bytes)) {
+    console.input.clear();
+    switch (waitForInput(-1, console.input)) {
     case InputWait::breakKey: return false;
-    case InputWait::data: addRedirectedBytes(console.redirected, bytes); break;
+    case InputWait::data: addRedirectedBytes(console.redirected, console.input); break;
     case InputWait::timeout: break;
     case InputWait::endOfInput: console.inputEnded = true; break;
     }
@@ -192,6 +210,7 @@ std::string editLineSilently(std::string_view operation) {
         if (outcome == EditOutcome::lineEnded) {
             appendWrapped(console.screen, editor.text, console.output);
             appendLineBreak(console.screen, console.output);
+            keepOutputBounded();
             return editor.text;
         }
     }
@@ -205,6 +224,7 @@ std::string readRedirectedLine(std::string_view operation) {
         case TakeStatus::taken:
             appendWrapped(console.screen, line, console.output);
             appendLineBreak(console.screen, console.output);
+            keepOutputBounded();
             return line;
         case TakeStatus::endOfInput: inputRanOut(operation);
         case TakeStatus::needMore:
@@ -239,6 +259,7 @@ void showRefusal(LineVerdict verdict) {
     }
     appendWrapped(console.screen, "Redo from start", console.output);
     appendLineBreak(console.screen, console.output);
+    keepOutputBounded();
 }
 
 // Waits for the key of the exit acknowledgement: any key, a break, or the
@@ -258,23 +279,31 @@ void startConsole() {
     console.mode = !inTerminal ? InputMode::lines
                    : outTerminal ? InputMode::editedKeys
                                  : InputMode::silentKeys;
+    // Every buffer gets its room once: memory stays the same however long
+    // the program runs and however often it asks again.
+    console.output.reserve(outputRoom);
+    console.input.reserve(inputRoom);
+    console.redirected.buffer.reserve(inputRoom);
     takeOverTerminal();
 }
 
 void clearScreen() {
     honourBreak();
     appendClearScreen(console.screen, console.output);
+    keepOutputBounded();
 }
 
 void printLine(std::string_view text) {
     honourBreak();
     appendByWritingRule(console.screen, text, console.output);
     appendLineBreak(console.screen, console.output);
+    keepOutputBounded();
 }
 
 void printText(std::string_view text) {
     honourBreak();
     appendByWritingRule(console.screen, text, console.output);
+    keepOutputBounded();
 }
 
 std::string promptAnswer(std::string_view prompt) {

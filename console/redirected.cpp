@@ -66,7 +66,13 @@ std::string cleanRedirectedLine(std::string_view raw) {
     return line;
 }
 
-void addRedirectedBytes(RedirectedInput& input, std::string_view bytes) { input.buffer += bytes; }
+void addRedirectedBytes(RedirectedInput& input, std::string_view bytes) {
+    // The bytes already taken give up their room first, so the buffer never
+    // holds more than the unread rest and the new bytes.
+    input.buffer.erase(0, input.offset);
+    input.offset = 0;
+    input.buffer += bytes;
+}
 
 TakeStatus takeRedirectedLine(RedirectedInput& input, bool inputEnded, std::string& line) {
     skipLineFeedOfCrLf(input);
