@@ -158,7 +158,8 @@ protected:
         (void)std::fflush(stdout);
         const int outputFile = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int input = ::open("/dev/null", O_RDONLY);
-        if (outputFile < 0 || input < 0 || dup2(outputFile, 1) < 0 || dup2(input, 0) < 0) std::_Exit(91);
+        if (outputFile < 0 || input < 0 || dup2(outputFile, 1) < 0 || dup2(input, 0) < 0)
+            std::_Exit(91);
         // The break key needs the console's signal handlers.
         startConsole();
         writeApplicationForm(record);
