@@ -364,8 +364,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             terminal.feed(out);
             requireLineInvariants(editor, view);
-            requireScreenShowsLine(terminal, editor, view);
         }
+        // A paste is looked at once it is all written, as the user sees it.
+        requireScreenShowsLine(terminal, editor, view);
     }
     return 0;
 }
