@@ -79,9 +79,30 @@ void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& o
 
 void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out) {
     for (std::size_t offset = 0; offset < text.size();) {
-        const std::size_t length = characterLengthAt(text, offset);
-        appendCharacter(screen, text.substr(offset, length), out);
-        offset += length;
+        // A run of ASCII characters that fits in the row goes out in one
+        // piece: written character by character, the screens took a fifth
+        // of a scripted run's time.
+        const std::size_t room =
+            screen.pendingWrap ? screenWidth : static_cast<std::size_t>(roomLeft(screen));
+        std::size_t run = 0;
+        while (run < room && offset + run < text.size() &&
+               static_cast<unsigned char>(text[offset + run]) < 0x80) {
+            ++run;
+        }
+        if (run == 0) {
+            const std::size_t length = characterLengthAt(text, offset);
+            appendCharacter(screen, text.substr(offset, length), out);
+            offset += length;
+            continue;
+        }
+        if (screen.pendingWrap) appendLineBreak(screen, out);
+        out += text.substr(offset, run);
+        screen.column += static_cast<int>(run);
+        if (screen.column > screenWidth) {
+            screen.column = screenWidth;
+            screen.pendingWrap = true;
+        }
+        offset += run;
     }
 }
 
