@@ -1,0 +1,330 @@
+// Redirected input (decision 3 of issue 2): cleaning a line, and taking lines
+// and keys from a stream in which CR LF, LF and CR are each one Enter.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/redirected.hpp"
+
+namespace mvgen {
+namespace {
+
+struct CleanCase {
+    std::string_view raw;
+    std::string_view clean;
+};
+
+const std::string euro = "\xE2\x82\xAC";  // three bytes, one character
+
+TEST(CleanRedirectedLine, Table) {
+    const CleanCase cases[] = {
+        {"", ""},
+        {"Sam Sample", "Sam Sample"},
+        {"  a, \"b\"  ", "  a, \"b\"  "},  // blanks, commas and quotes stay
+        // TAB: blanks up to the next multiple of 8, counted in characters.
+        {"\t", "        "},
+        {"a\tb", "a       b"},
+        {"abcdefg\tx", "abcdefg x"},
+        {"abcdefgh\tx", "abcdefgh        x"},
+        {"\t\t", std::string_view("                ")},
+        {"\xC3\xA9\tx", "\xC3\xA9       x"},  // é is one character
+        {"\xE2\x82\xAC\xE2\x82\xAC\tx", "\xE2\x82\xAC\xE2\x82\xAC      x"},
+        {"\xFF\tx", "\xFF       x"},  // a stray byte is one too
+        // Control bytes other than TAB are dropped, and do not count.
+        {"a\x01"
+         "b\x7F"
+         "c",
+         "abc"},
+        {"\x1b[A", "[A"},
+        {"\x01\tx", "        x"},
+        {"a\x08\tx", "a       x"},
+        {"\r\nx\f", "x"},
+        // Bytes above 127 stay, valid or not.
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\x80\x9F\xA0\xFF", "\x80\x9F\xA0\xFF"},
+    };
+    for (const CleanCase& c : cases) {
+        EXPECT_EQ(cleanRedirectedLine(c.raw), c.clean) << "[" << c.raw << "]";
+    }
+}
+
+TEST(CleanRedirectedLine, NulBytesAreDropped) {
+    const std::string raw("a\0b\0", 4);
+    EXPECT_EQ(cleanRedirectedLine(raw), "ab");
+}
+
+TEST(CleanRedirectedLine, KeepsAtMost255Bytes) {
+    EXPECT_EQ(cleanRedirectedLine(std::string(255, 'a')), std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(300, 'a')), std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(100000, 'a')), std::string(255, 'a'));
+    // Dropped control bytes do not count towards the limit.
+    std::string mixed;
+    for (int i = 0; i < 300; ++i) mixed += "a\x01";
+    EXPECT_EQ(cleanRedirectedLine(mixed), std::string(255, 'a'));
+    // A TAB near the end fills up to the limit only.
+    EXPECT_EQ(cleanRedirectedLine(std::string(250, 'a') + "\tb"), std::string(250, 'a') + "     ");
+    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\tb"), std::string(254, 'a') + " ");
+}
+
+TEST(CleanRedirectedLine, NeverSplitsACharacter) {
+    // 254 bytes and a two-byte character: it does not fit whole.
+    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\xC3\xA9"), std::string(254, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + "\xC3\xA9"),
+              std::string(253, 'a') + "\xC3\xA9");
+    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro), std::string(253, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(252, 'a') + euro + "b"),
+              std::string(252, 'a') + euro);
+    EXPECT_EQ(cleanRedirectedLine(std::string(252, 'a') + "\xF0\x9F\x98\x80"),
+              std::string(252, 'a'));
+    // Nor does a smaller character after the one that did not fit.
+    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro + "b"), std::string(253, 'a'));
+    // Only euros: 85 of them are 255 bytes.
+    std::string euros;
+    for (int i = 0; i < 100; ++i) euros += euro;
+    EXPECT_EQ(cleanRedirectedLine(euros), euros.substr(0, 255));
+    // Two-byte characters: 127 of them, 254 bytes.
+    std::string accents;
+    for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
+    EXPECT_EQ(cleanRedirectedLine(accents), accents.substr(0, 254));
+}
+
+// Takes every line from an input that has ended, and the status at the end.
+std::vector<std::string> allLines(std::string_view bytes) {
+    RedirectedInput input;
+    addRedirectedBytes(input, bytes);
+    std::vector<std::string> lines;
+    std::string line;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const TakeStatus status = takeRedirectedLine(input, true, line);
+        if (status == TakeStatus::endOfInput) return lines;
+        EXPECT_EQ(status, TakeStatus::taken);
+        lines.push_back(line);
+    }
+    ADD_FAILURE() << "no end of input";
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(TakeRedirectedLine, EachLineEndIsOneEnter) {
+    EXPECT_EQ(allLines("a\r\nb\r\n"), (Lines{"a", "b"}));
+    EXPECT_EQ(allLines("a\nb\n"), (Lines{"a", "b"}));
+    EXPECT_EQ(allLines("a\rb\r"), (Lines{"a", "b"}));
+    EXPECT_EQ(allLines("a\r\nb\nc\rd\r\n"), (Lines{"a", "b", "c", "d"}));
+    // Empty lines, each kind.
+    EXPECT_EQ(allLines("\r\n\n\r"), (Lines{"", "", ""}));
+    EXPECT_EQ(allLines("\r\r"), (Lines{"", ""}));
+    EXPECT_EQ(allLines("\n\r"), (Lines{"", ""}));  // LF, then a lone CR
+    EXPECT_EQ(allLines("\r\n\r\n"), (Lines{"", ""}));
+    EXPECT_EQ(allLines("\n\n"), (Lines{"", ""}));
+}
+
+TEST(TakeRedirectedLine, LastLineWithoutLineEnd) {
+    EXPECT_EQ(allLines("a\nlast"), (Lines{"a", "last"}));
+    EXPECT_EQ(allLines("only"), Lines{"only"});
+    EXPECT_EQ(allLines(""), Lines{});
+    EXPECT_EQ(allLines("a\n"), Lines{"a"});
+    EXPECT_EQ(allLines("a\r"), Lines{"a"});
+    EXPECT_EQ(allLines("a\r\n"), Lines{"a"});
+}
+
+TEST(TakeRedirectedLine, LinesAreCleaned) {
+    EXPECT_EQ(allLines("a\tb\x01\n\x1b[A\n"), (Lines{"a       b", "[A"}));
+    EXPECT_EQ(allLines(std::string(300, 'x') + "\nnext\n"), (Lines{std::string(255, 'x'), "next"}));
+}
+
+TEST(TakeRedirectedLine, WaitsForMoreUntilTheInputEnds) {
+    RedirectedInput input;
+    std::string line = "untouched";
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::needMore);
+    addRedirectedBytes(input, "ab");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::needMore);
+    EXPECT_EQ(line, "untouched");
+    addRedirectedBytes(input, "c");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::needMore);
+    addRedirectedBytes(input, "d\nrest");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
+    EXPECT_EQ(line, "abcd");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::needMore);
+    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
+    EXPECT_EQ(line, "rest");
+    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::endOfInput);
+    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::endOfInput);
+}
+
+TEST(TakeRedirectedLine, CrLfSplitAcrossTwoReads) {
+    RedirectedInput input;
+    std::string line;
+    addRedirectedBytes(input, "abc\r");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
+    EXPECT_EQ(line, "abc");
+    // The LF arrives with the next read: it belongs to that CR.
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::needMore);
+    addRedirectedBytes(input, "\ndef\r");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
+    EXPECT_EQ(line, "def");
+    addRedirectedBytes(input, "\n");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::needMore);
+    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::endOfInput);
+}
+
+TEST(TakeRedirectedLine, CrThenAnotherLineNotAnLf) {
+    RedirectedInput input;
+    std::string line;
+    addRedirectedBytes(input, "abc\r");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
+    addRedirectedBytes(input, "\r");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
+    EXPECT_EQ(line, "");
+    addRedirectedBytes(input, "x\n");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
+    EXPECT_EQ(line, "x");
+}
+
+TEST(TakeRedirectedLine, SplitAtEveryByteGivesTheSameLines) {
+    const std::string stream = "a\r\nb\n\rc\r\r\nd\te\x01\xC3\xA9\r\n\nlast";
+    const Lines whole = allLines(stream);
+    EXPECT_EQ(whole, (Lines{"a", "b", "", "c", "", "d       e\xC3\xA9", "", "last"}));
+    RedirectedInput input;
+    Lines lines;
+    std::string line;
+    std::size_t fed = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const bool ended = fed == stream.size();
+        const TakeStatus status = takeRedirectedLine(input, ended, line);
+        if (status == TakeStatus::endOfInput) break;
+        if (status == TakeStatus::taken) lines.push_back(line);
+        if (status == TakeStatus::needMore) addRedirectedBytes(input, stream.substr(fed++, 1));
+    }
+    EXPECT_EQ(lines, whole);
+}
+
+TEST(TakeRedirectedLine, HugeLineKeepsMemoryBounded) {
+    // 100,000 bytes without a line end, read in the console's chunks of 4096:
+    // the line kept so far never grows past what an answer can hold.
+    const std::string huge = std::string(100000, 'x') + "\nnext\n";
+    RedirectedInput input;
+    std::string line;
+    std::size_t fed = 0;
+    Lines lines;
+    for (int guard = 0; guard < 1000 && lines.size() < 2; ++guard) {
+        const TakeStatus status = takeRedirectedLine(input, fed == huge.size(), line);
+        EXPECT_LE(input.line.size(), 260U);
+        EXPECT_LE(input.line.capacity(), 1024U);
+        EXPECT_LE(input.buffer.size(), 4096U);
+        if (status == TakeStatus::taken) lines.push_back(line);
+        if (status == TakeStatus::needMore) {
+            const std::size_t size = std::min<std::size_t>(4096, huge.size() - fed);
+            addRedirectedBytes(input, std::string_view(huge).substr(fed, size));
+            fed += size;
+            EXPECT_LE(input.buffer.capacity(), 2U * 4096U);
+        }
+    }
+    EXPECT_EQ(lines, (Lines{std::string(255, 'x'), "next"}));
+}
+
+TEST(TakeRedirectedLine, HugeLineOfControlBytesAndTabs) {
+    std::string huge;
+    for (int i = 0; i < 50000; ++i) huge += "\x01\t";
+    EXPECT_EQ(allLines(huge + "\n"), Lines{std::string(255, ' ')});
+}
+
+TEST(TakeRedirectedKey, OneCharacterOrOneLineEnd) {
+    RedirectedInput input;
+    addRedirectedBytes(input, "ab\r\n\n\r\x03\xC3\xA9z");
+    std::string line;
+    // "a" is one key, then "b\r\n" remains as a line.
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
+    EXPECT_EQ(line, "b");
+    // LF: one key. CR alone: one key. Ctrl+C: one key. é: one key.
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
+    EXPECT_EQ(line, "z");
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::endOfInput);
+}
+
+TEST(TakeRedirectedKey, CrLfIsOneKey) {
+    RedirectedInput input;
+    std::string line;
+    addRedirectedBytes(input, "\r\nanswer\n");
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
+    EXPECT_EQ(line, "answer");
+}
+
+TEST(TakeRedirectedKey, CrLfSplitAtAKeyWait) {
+    RedirectedInput input;
+    std::string line;
+    addRedirectedBytes(input, "\r");
+    EXPECT_EQ(takeRedirectedKey(input, false), TakeStatus::taken);
+    addRedirectedBytes(input, "\nY\n");
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
+    EXPECT_EQ(line, "Y");
+}
+
+TEST(TakeRedirectedKey, EmptyLineAnswersAKeyWait) {
+    RedirectedInput input;
+    std::string line;
+    addRedirectedBytes(input, "\nY\n");
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
+    EXPECT_EQ(line, "Y");
+}
+
+TEST(TakeRedirectedKey, YThenEnterLeavesAnEmptyAnswer) {
+    // Part 1.1: "Y" and Enter at a key wait end the wait with the Y; the
+    // Enter is read by the next prompt as an empty answer.
+    for (const std::string_view end : {"\n", "\r\n", "\r"}) {
+        RedirectedInput input;
+        std::string line = "x";
+        addRedirectedBytes(input, std::string("Y") + std::string(end) + "N" + std::string(end));
+        EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+        EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
+        EXPECT_EQ(line, "");
+        EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
+        EXPECT_EQ(line, "N");
+        EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::endOfInput);
+    }
+}
+
+TEST(TakeRedirectedKey, EndOfInput) {
+    RedirectedInput input;
+    EXPECT_EQ(takeRedirectedKey(input, false), TakeStatus::needMore);
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::endOfInput);
+    // A CR at the very end: one key, then the end.
+    addRedirectedBytes(input, "\r");
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::endOfInput);
+}
+
+TEST(TakeRedirectedKey, CharacterArrivingInPieces) {
+    RedirectedInput input;
+    std::string line;
+    addRedirectedBytes(input, "\xE2\x82");
+    EXPECT_EQ(takeRedirectedKey(input, false), TakeStatus::needMore);
+    addRedirectedBytes(input, "\xAC"
+                              "b\n");
+    EXPECT_EQ(takeRedirectedKey(input, false), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
+    EXPECT_EQ(line, "b");
+    // Cut short by the end of input: one byte is one key.
+    RedirectedInput cut;
+    addRedirectedBytes(cut, "\xE2\x82");
+    EXPECT_EQ(takeRedirectedKey(cut, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedKey(cut, true), TakeStatus::taken);
+    EXPECT_EQ(takeRedirectedKey(cut, true), TakeStatus::endOfInput);
+    // A stray byte is not waited on.
+    RedirectedInput stray;
+    addRedirectedBytes(stray, "\xFF");
+    EXPECT_EQ(takeRedirectedKey(stray, false), TakeStatus::taken);
+}
+
+}  // namespace
+}  // namespace mvgen

@@ -1,0 +1,251 @@
+// The screen model: the writing rule, pending wrap at column 80, the bytes
+// of line breaks and clearing for a terminal and for plain output, and the
+// cursor moves of appendCursorMove.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/screen.hpp"
+
+namespace mvgen {
+namespace {
+
+struct Writer {
+    ScreenModel screen;
+    std::string out;
+
+    explicit Writer(OutputKind kind) { screen.kind = kind; }
+    void printText(std::string_view text) { appendByWritingRule(screen, text, out); }
+    void printLine(std::string_view text) {
+        appendByWritingRule(screen, text, out);
+        appendLineBreak(screen, out);
+    }
+    void prompt(std::string_view text) { appendWrapped(screen, text, out); }
+};
+
+const std::string label17 = "Name of sysop  : ";  // 17 characters
+
+TEST(WritingRule, ValueOf63StaysBehindA17CharacterLabel) {
+    ASSERT_EQ(label17.size(), 17U);
+    Writer w(OutputKind::plain);
+    w.printText(label17);
+    EXPECT_EQ(w.screen.column, 18);
+    const std::string value(63, 'v');
+    w.printLine(value);
+    EXPECT_EQ(w.out, label17 + value + "\n");
+    EXPECT_EQ(w.screen.column, 1);
+    EXPECT_FALSE(w.screen.pendingWrap);
+}
+
+TEST(WritingRule, ValueOf64StartsOnTheNextLine) {
+    Writer w(OutputKind::plain);
+    w.printText(label17);
+    const std::string value(64, 'v');
+    w.printLine(value);
+    EXPECT_EQ(w.out, label17 + "\n" + value + "\n");
+}
+
+TEST(WritingRule, LongValueBehindALabelStartsOnANewLineAndWraps) {
+    Writer w(OutputKind::plain);
+    w.printText(label17);
+    const std::string value(100, 'v');
+    w.printLine(value);
+    EXPECT_EQ(w.out, label17 + "\n" + std::string(80, 'v') + "\n" + std::string(20, 'v') + "\n");
+}
+
+TEST(WritingRule, ValueAtColumnOneIsNeverPrecededByABreak) {
+    for (const OutputKind kind : {OutputKind::plain, OutputKind::terminal}) {
+        Writer w(kind);
+        const std::string value(100, 'v');
+        w.printLine(value);
+        const std::string lineBreak = kind == OutputKind::plain ? "\n" : "\r\n";
+        EXPECT_EQ(w.out, std::string(80, 'v') + lineBreak + std::string(20, 'v') + lineBreak);
+    }
+}
+
+TEST(WritingRule, EmptyTextNeverBreaks) {
+    Writer w(OutputKind::plain);
+    w.printText(std::string(79, 'x'));
+    w.printText("");
+    EXPECT_EQ(w.out, std::string(79, 'x'));
+    w.printText("y");  // fills column 80: pending wrap
+    EXPECT_TRUE(w.screen.pendingWrap);
+    w.printText("");
+    EXPECT_EQ(w.out, std::string(79, 'x') + "y");
+    EXPECT_TRUE(w.screen.pendingWrap);
+}
+
+TEST(WritingRule, TextThatFitsExactlyStays) {
+    Writer w(OutputKind::plain);
+    w.printText(std::string(40, 'a'));
+    w.printText(std::string(40, 'b'));  // room for 40 exactly
+    EXPECT_EQ(w.out, std::string(40, 'a') + std::string(40, 'b'));
+    EXPECT_TRUE(w.screen.pendingWrap);
+    EXPECT_EQ(w.screen.column, 80);
+}
+
+TEST(WritingRule, PendingWrapLeavesNoRoom) {
+    Writer w(OutputKind::plain);
+    w.printText(std::string(80, 'a'));
+    EXPECT_EQ(roomLeft(w.screen), 0);
+    w.printText("b");
+    EXPECT_EQ(w.out, std::string(80, 'a') + "\nb");
+    EXPECT_EQ(w.screen.column, 2);
+}
+
+TEST(WritingRule, CharactersCountNotBytes) {
+    // 63 two-byte characters behind the label stay on its line.
+    Writer w(OutputKind::terminal);
+    w.printText(label17);
+    std::string value;
+    for (int i = 0; i < 63; ++i) value += "\xC3\xA9";
+    w.printText(value);
+    EXPECT_EQ(w.out, label17 + value);
+    EXPECT_TRUE(w.screen.pendingWrap);
+}
+
+TEST(PendingWrap, EightyCharactersThenALineBreakGiveNoEmptyRow) {
+    Writer plain(OutputKind::plain);
+    plain.printLine(std::string(80, 'x'));
+    plain.printLine("next");
+    EXPECT_EQ(plain.out, std::string(80, 'x') + "\nnext\n");
+
+    Writer terminal(OutputKind::terminal);
+    terminal.printLine(std::string(80, 'x'));
+    terminal.printLine("next");
+    EXPECT_EQ(terminal.out, std::string(80, 'x') + "\r\nnext\r\n");
+}
+
+TEST(PendingWrap, NextCharacterGoesToTheNextRow) {
+    Writer w(OutputKind::terminal);
+    w.prompt(std::string(80, 'p'));
+    EXPECT_TRUE(w.screen.pendingWrap);
+    EXPECT_EQ(w.screen.column, 80);
+    w.prompt("?");
+    EXPECT_EQ(w.out, std::string(80, 'p') + "\r\n?");
+    EXPECT_FALSE(w.screen.pendingWrap);
+    EXPECT_EQ(w.screen.column, 2);
+}
+
+TEST(PendingWrap, PromptsIgnoreStepOneOfTheWritingRule) {
+    Writer w(OutputKind::plain);
+    w.printText(std::string(70, 'a'));
+    w.prompt("Is the above information correct (Y/N)");
+    // The prompt starts where the cursor is and wraps at column 80.
+    EXPECT_EQ(w.out, std::string(70, 'a') + "Is the abo\nve information correct (Y/N)");
+}
+
+TEST(Output, PlainUsesLineFeedAndFormFeed) {
+    Writer w(OutputKind::plain);
+    w.printText("abc");
+    appendClearScreen(w.screen, w.out);
+    EXPECT_EQ(w.screen.column, 1);
+    w.printLine("x");
+    appendBeep(w.screen, w.out);
+    EXPECT_EQ(w.out, "abc\fx\n");
+}
+
+TEST(Output, TerminalUsesCrLfAndEraseSequences) {
+    Writer w(OutputKind::terminal);
+    w.printText(std::string(80, 'a'));
+    appendClearScreen(w.screen, w.out);
+    EXPECT_EQ(w.screen.column, 1);
+    EXPECT_FALSE(w.screen.pendingWrap);
+    w.printLine("x");
+    appendBeep(w.screen, w.out);
+    EXPECT_EQ(w.out, std::string(80, 'a') + "\x1b[H\x1b[Jx\r\n\a");
+}
+
+TEST(Output, PlainOutputHasNoControlLanguage) {
+    Writer w(OutputKind::plain);
+    for (int i = 0; i < 30; ++i) w.printLine(std::string(static_cast<std::size_t>(i * 7), 'z'));
+    appendClearScreen(w.screen, w.out);
+    appendBeep(w.screen, w.out);
+    for (const char c : w.out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte == '\n' || byte == '\f' || byte >= 0x20) << int{byte};
+        EXPECT_NE(byte, 0x1B);
+        EXPECT_NE(byte, '\r');
+    }
+}
+
+// appendCursorMove: the moves the line editor needs, each by short bytes.
+std::string move(CursorPlace from, CursorPlace to, std::string_view rewrite = {}) {
+    std::string out;
+    appendCursorMove(from, to, rewrite, out);
+    return out;
+}
+
+TEST(CursorMove, SamePlaceWritesNothing) {
+    EXPECT_EQ(move({0, 10}, {0, 10}), "");
+    EXPECT_EQ(move({2, 1}, {2, 1}), "");
+}
+
+TEST(CursorMove, HorizontalOnOneRow) {
+    EXPECT_EQ(move({0, 10}, {0, 9}), "\b");
+    EXPECT_EQ(move({0, 10}, {0, 8}), "\b\b");
+    EXPECT_EQ(move({0, 10}, {0, 1}), "\r");
+    EXPECT_EQ(move({0, 2}, {0, 1}).size(), 1U);  // CR or BS
+    EXPECT_EQ(move({0, 10}, {0, 11}), "\x1b[C");
+    EXPECT_EQ(move({0, 10}, {0, 11}, "a"), "a");
+    EXPECT_EQ(move({0, 10}, {0, 12}, "ab"), "ab");
+    EXPECT_EQ(move({0, 10}, {0, 14}, "abcd"), "\x1b[4C");
+    EXPECT_EQ(move({0, 10}, {0, 30}), "\x1b[30G");
+    EXPECT_EQ(move({0, 30}, {0, 20}), "\x1b[20G");
+    EXPECT_EQ(move({0, 50}, {0, 2}), "\x1b[2G");
+    EXPECT_EQ(move({0, 80}, {0, 1}), "\r");
+    // A rewrite of one multi-byte character costs its bytes: CUF is cheaper.
+    EXPECT_EQ(move({0, 10}, {0, 11}, "\xE2\x82\xAC"), "\x1b[C");
+    EXPECT_EQ(move({0, 10}, {0, 11}, "\xC3\xA9"), "\xC3\xA9");
+}
+
+TEST(CursorMove, VerticalMoves) {
+    EXPECT_EQ(move({1, 5}, {0, 5}), "\x1b[A");
+    EXPECT_EQ(move({3, 5}, {0, 5}), "\x1b[3A");
+    EXPECT_EQ(move({0, 5}, {1, 5}), "\n");
+    EXPECT_EQ(move({0, 5}, {3, 5}), "\n\n\n");
+    EXPECT_EQ(move({0, 5}, {5, 5}), "\x1b[5B");
+    EXPECT_EQ(move({0, 80}, {1, 1}), "\n\r");
+    EXPECT_EQ(move({1, 1}, {0, 80}), "\x1b[A\x1b[80G");
+    // A rewrite is for one row only.
+    EXPECT_EQ(move({0, 5}, {1, 6}, "x"), "\n\x1b[C");
+}
+
+TEST(CursorMove, PendingWrapStartsWithCarriageReturn) {
+    // From the pending-wrap state, terminals agree on CR only.
+    EXPECT_EQ(move({0, 80, true}, {0, 1}), "\r");
+    EXPECT_EQ(move({0, 80, true}, {0, 80}), "\r\x1b[80G");
+    EXPECT_EQ(move({0, 80, true}, {1, 1}), "\r\n");
+    EXPECT_EQ(move({1, 80, true}, {0, 5}), "\r\x1b[A\x1b[5G");
+}
+
+TEST(CursorMove, NeverLongerThanTheObviousAlternatives) {
+    // For every pair of columns on one row, the move is no longer than CHA,
+    // CUF/CUB with a count, BS repeated, or CR followed by CUF.
+    for (int from = 1; from <= 80; ++from) {
+        for (int to = 1; to <= 80; ++to) {
+            const std::string bytes = move({0, from}, {0, to});
+            if (from == to) {
+                EXPECT_EQ(bytes, "");
+                continue;
+            }
+            const std::size_t cha = 3 + std::to_string(to).size();
+            const int distance = from > to ? from - to : to - from;
+            const std::size_t relative = distance == 1 ? 3 : 3 + std::to_string(distance).size();
+            std::size_t bound = cha < relative ? cha : relative;
+            if (to < from && static_cast<std::size_t>(distance) < bound)
+                bound = static_cast<std::size_t>(distance);
+            if (to == 1) bound = 1;
+            if (to > 1) {
+                const std::size_t crForward = 1 + (to == 2 ? 3 : 3 + std::to_string(to - 1).size());
+                if (crForward < bound) bound = crForward;
+            }
+            EXPECT_LE(bytes.size(), bound) << from << " -> " << to;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mvgen
