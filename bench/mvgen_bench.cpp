@@ -416,65 +416,148 @@ int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 // "ESC [ n X", with n left out for 1.
 int csiCost(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
-// The fewest bytes that move the cursor between two cells of a line shown
-// on the screen, with CR, BS, LF, the characters shown (written again) and
-// the cursor sequences ESC [ n A/B/C/D/G.
-int moveCost(int fromRow, int fromColumn, int toRow, int toColumn) {
+// A cursor place on the rows of the line: column 81 stands for the pending
+// wrap behind column 80.
+struct Place {
+    int row = 0;
+    int column = 1;
+};
+
+// The fewest bytes that move the cursor between two places of the line,
+// with CR, BS, LF, the characters shown (written again) and ESC [ n
+// A/B/C/D/G.
+int moveCost(Place from, Place to) {
     int vertical = 0;
-    if (toRow < fromRow) vertical = csiCost(fromRow - toRow);
-    if (toRow > fromRow) vertical = std::min(toRow - fromRow, csiCost(toRow - fromRow));
+    if (to.row < from.row) vertical = csiCost(from.row - to.row);
+    if (to.row > from.row) vertical = std::min(to.row - from.row, csiCost(to.row - from.row));
     int horizontal = 0;
-    if (toColumn != fromColumn) {
-        horizontal = 3 + digits(toColumn);
-        if (toColumn == 1) horizontal = 1;
-        const int d = std::abs(toColumn - fromColumn);
+    if (to.column != from.column) {
+        horizontal = 3 + digits(to.column);
+        if (to.column == 1) horizontal = 1;
+        const int d = std::abs(to.column - from.column);
         horizontal = std::min(horizontal, std::min(d, csiCost(d)));
-        if (toColumn > fromColumn) horizontal = std::min(horizontal, 1 + csiCost(toColumn - 1));
+        if (to.column > from.column) horizontal = std::min(horizontal, 1 + csiCost(to.column - 1));
     }
     return vertical + horizontal;
 }
 
-// The least an update of a one-line answer can cost: the cells from the
-// first that changes to the last written once (2 bytes for each row they
-// cross), blanked cells at the end erased by one "ESC [ J" where that is
-// cheaper, and the cursor moved there and back. It leaves out the insert-
-// and delete-character sequences, which mvgen does not use.
+// The least an update of the line can cost, row by row, such that a
+// terminal of any width from 80 columns on shows the same. Each row whose
+// cells change is either written again from its first changed cell (with
+// ESC [ K for blanks at its end), or shifted with one insert-character
+// (ESC [ @, after an ESC [ P at column 80 where the row is full) or
+// delete-character (ESC [ P) sequence and its one new cell written; blanks
+// from some cell to the end of the line may instead go with one ESC [ J. The cursor moves between rows and back to the edit position
+// at the fewest bytes.
 int updateLowerBound(int startColumn, const std::string& before, std::size_t cursorBefore,
                      const std::string& after, std::size_t cursorAfter) {
-    const auto place = [startColumn](std::size_t index, int& row, int& column) {
-        const int offset = startColumn - 1 + static_cast<int>(index);
-        row = offset / 80;
-        column = offset % 80 + 1;
+    const int first = startColumn - 1;  // cell of the line's first character
+    const auto cellAt = [](const std::string& text, int index) {
+        return index >= 0 && index < static_cast<int>(text.size())
+                   ? text[static_cast<std::size_t>(index)]
+                   : ' ';
     };
-    const auto moveBetween = [&](std::size_t from, std::size_t to) {
-        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-        place(from, r1, c1);
-        place(to, r2, c2);
-        return moveCost(r1, c1, r2, c2);
+    const auto placeOfIndex = [first](std::size_t index, std::size_t length) {
+        const int cell = first + static_cast<int>(index);
+        // Behind a last character in column 80 the cursor waits in the wrap.
+        if (index == length && index > 0 && cell % 80 == 0) return Place{cell / 80 - 1, 81};
+        return Place{cell / 80, cell % 80 + 1};
     };
-    const std::size_t cells = std::max(before.size(), after.size());
-    std::size_t first = cells, last = 0;
-    for (std::size_t i = 0; i < cells; ++i) {
-        const char was = i < before.size() ? before[i] : ' ';
-        const char now = i < after.size() ? after[i] : ' ';
-        if (was != now) {
-            first = std::min(first, i);
-            last = i;
-        }
+    const int cells = static_cast<int>(std::max(before.size(), after.size()));
+    const int rows = (first + std::max(cells, 1) - 1) / 80 + 1;
+    int lastChanged = -1;
+    for (int i = 0; i < cells; ++i) {
+        if (cellAt(before, i) != cellAt(after, i)) lastChanged = i;
     }
-    if (first == cells) return moveBetween(cursorBefore, cursorAfter);
-    const auto written = [&](std::size_t from, std::size_t to) {  // cells [from, to)
-        if (to <= from) return 0;
-        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-        place(from, r1, c1);
-        place(to - 1, r2, c2);
-        return static_cast<int>(to - from) + 2 * (r2 - r1);
+    const Place start = placeOfIndex(cursorBefore, before.size());
+    const Place target = placeOfIndex(cursorAfter, after.size());
+    if (lastChanged < 0) return moveCost(start, target);
+
+    // Cheapest cost to have brought rows before `row` up to date, by where
+    // the cursor stands then.
+    std::vector<std::pair<Place, int>> states = {{start, 0}};
+    int best = -1;
+    const auto consider = [](std::vector<std::pair<Place, int>>& list, Place place, int cost) {
+        for (auto& [p, c] : list) {
+            if (p.row == place.row && p.column == place.column) {
+                c = std::min(c, cost);
+                return;
+            }
+        }
+        list.emplace_back(place, cost);
     };
-    // Blanks written over the old characters, or the text then one erase.
-    const int byBlanks = written(first, last + 1) + moveBetween(last + 1, cursorAfter);
-    const std::size_t textEnd = std::max(first, std::min(last + 1, after.size()));
-    const int byErase = written(first, textEnd) + 3 + moveBetween(textEnd, cursorAfter);
-    return moveBetween(cursorBefore, first) + std::min(byBlanks, byErase);
+    for (int row = 0; row < rows; ++row) {
+        // Line indexes of the row's cells.
+        const int rowFirst = std::max(0, row * 80 - first);
+        const int rowLast = std::min(cells - 1, row * 80 + 79 - first);
+        int changedFirst = -1, changedLast = -1;
+        for (int i = rowFirst; i <= rowLast; ++i) {
+            if (cellAt(before, i) != cellAt(after, i)) {
+                if (changedFirst < 0) changedFirst = i;
+                changedLast = i;
+            }
+        }
+        if (changedFirst < 0) continue;
+        const Place at = placeOfIndex(static_cast<std::size_t>(changedFirst), ~std::size_t{0});
+        const auto placeAfter = [&](int index) {  // the cursor behind line index `index`
+            const int cell = first + index + 1;
+            return cell % 80 == 0 ? Place{cell / 80 - 1, 81} : Place{cell / 80, cell % 80 + 1};
+        };
+        std::vector<std::pair<Place, int>> next;
+        for (const auto& [from, cost] : states) {
+            const int base = cost + moveCost(from, at);
+            // Blanks from here to the end of the line: one erase.
+            bool blankToEnd = true;
+            for (int i = changedFirst; i <= lastChanged; ++i) blankToEnd = blankToEnd && cellAt(after, i) == ' ';
+            if (blankToEnd) {
+                const int total = base + 3 + moveCost(at, target);
+                best = best < 0 ? total : std::min(best, total);
+            }
+            // Written again; blanks at the row's end by ESC [ K.
+            consider(next, placeAfter(changedLast), base + (changedLast - changedFirst + 1));
+            int lastText = changedFirst - 1;
+            for (int i = changedFirst; i <= changedLast; ++i) {
+                if (cellAt(after, i) != ' ') lastText = i;
+            }
+            if (lastText < changedLast) {
+                consider(next, placeAfter(lastText), base + (lastText - changedFirst + 1) + 3);
+            }
+            // Shifted right by an inserted cell.
+            bool shiftedRight = true;
+            for (int i = changedFirst + 1; i <= rowLast; ++i) {
+                shiftedRight = shiftedRight && cellAt(after, i) == cellAt(before, i - 1);
+            }
+            // A wider terminal would keep what passes column 80 in sight: a
+            // row full to its end first loses its last cell.
+            if (shiftedRight) {
+                const Place rowEnd{at.row, 80};
+                const int reach = cellAt(before, row * 80 + 79 - first) != ' '
+                                      ? moveCost(from, rowEnd) + 3 + moveCost(rowEnd, at)
+                                      : moveCost(from, at);
+                consider(next, placeAfter(changedFirst), cost + reach + 3 + 1);
+            }
+            // Shifted left by a deleted cell; the row's last cell comes new.
+            bool shiftedLeft = true;
+            for (int i = changedFirst; i < rowLast; ++i) {
+                shiftedLeft = shiftedLeft && cellAt(after, i) == cellAt(before, i + 1);
+            }
+            if (shiftedLeft) {
+                const bool endIsRowEnd = (first + rowLast) % 80 == 79;
+                if (cellAt(after, rowLast) == ' ' && (endIsRowEnd || rowLast >= lastChanged)) {
+                    consider(next, at, base + 3);
+                } else {
+                    const Place last = placeOfIndex(static_cast<std::size_t>(rowLast), ~std::size_t{0});
+                    consider(next, placeAfter(rowLast), base + 3 + moveCost(at, last) + 1);
+                }
+            }
+        }
+        states = std::move(next);
+    }
+    for (const auto& [place, cost] : states) {
+        const int total = cost + moveCost(place, target);
+        best = best < 0 ? total : std::min(best, total);
+    }
+    return best;
 }
 
 // ---------------------------------------------------------------- 1. wire bytes
@@ -606,19 +689,16 @@ std::vector<std::vector<std::string>> operationKeys(bool readline) {
 
 EditingResult measureEditing() {
     EditingResult result;
-    const std::string text = longAnswer();
     const std::vector<std::string> names = {"type 200 characters", "Home", "Right x10",
                                             "Ins, insert one character", "Backspace", "Del",
                                             "End", "Esc (readline: Ctrl+U)"};
-    // The line and the edit position after each operation, for the bounds.
-    std::string inserted = text;
-    inserted.insert(10, "X");
-    std::string deleted = text;
-    deleted.erase(10, 1);
-    const std::vector<std::pair<std::string, std::size_t>> states = {
-        {"", 0},          {text, 200},  {text, 0},     {text, 10},    {inserted, 11},
-        {text, 10},       {deleted, 10}, {deleted, 199}, {"", 0}};
-
+    // The line, the edit position and the mode key by key, for the bounds.
+    struct Line {
+        std::string text;
+        std::size_t position = 0;
+        bool insert = false;
+    };
+    Line line;
     Terminal m = startInTerminal({settings.mvgen}, baseEnvironment());
     settleStart(m, settings.mvgen);
     typeAnswers(m, answersUpToCity());
@@ -634,8 +714,19 @@ EditingResult measureEditing() {
         op.name = names[i];
         op.mvgenBytes = sendKeys(m, mvgenKeys[i]);
         op.readlineBytes = sendKeys(r, readlineKeys[i]);
-        op.lowerBound = updateLowerBound(7, states[i].first, states[i].second,
-                                         states[i + 1].first, states[i + 1].second);
+        for (const auto& key : mvgenKeys[i]) {
+            const Line was = line;
+            if (key == keyHome) line.position = 0;
+            else if (key == keyEnd) line.position = line.text.size();
+            else if (key == keyRight) ++line.position;
+            else if (key == keyInsert) line.insert = !line.insert;
+            else if (key == "\x7f") line.text.erase(--line.position, 1);
+            else if (key == keyDelete) line.text.erase(line.position, 1);
+            else if (key == escape) line = Line{};
+            else if (line.insert || line.position == line.text.size()) line.text.insert(line.position++, key);
+            else line.text[line.position++] = key[0];
+            op.lowerBound += updateLowerBound(7, was.text, was.position, line.text, line.position);
+        }
         result.operations.push_back(op);
     }
     finish(m);

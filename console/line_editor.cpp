@@ -245,6 +245,146 @@ void clearLeftover(LineView& view, std::size_t oldShown, std::string& out) {
     out += sameRow ? "\x1b[K" : "\x1b[J";
 }
 
+// Sequences that insert or delete blank cells at the cursor; the rest of
+// the row shifts, and what passes column 80 is lost.
+std::string shiftSequence(std::size_t cells, char final) {
+    std::string sequence = "\x1b[";
+    if (cells != 1) sequence += std::to_string(cells);
+    sequence += final;
+    return sequence;
+}
+
+// How the characters from `from` on moved since the screen showed the line:
+// n when n characters were put in at `from` and the rest follows them
+// unchanged, -n when n were taken out there, 0 for any other change.
+long shiftSinceShown(const LineView& view, const LineEditor& editor, std::size_t from) {
+    const std::size_t shown = view.shownLengths.size();
+    const std::size_t total = characterTotal(editor);
+    if (shown != view.shownLength || total == shown || from >= std::min(total, shown)) return 0;
+    const bool inserted = total > shown;
+    const std::size_t moved = inserted ? shown - from : total - from;
+    const std::size_t oldFrom = inserted ? from : from + (shown - total);
+    const std::size_t newFrom = inserted ? from + (total - shown) : from;
+    std::size_t oldOffset = 0;
+    for (std::size_t i = 0; i < oldFrom; ++i) oldOffset += view.shownLengths[i];
+    const std::size_t newOffset = byteOffset(editor, newFrom);
+    const bool same =
+        std::equal(view.shownLengths.begin() + static_cast<std::ptrdiff_t>(oldFrom),
+                   view.shownLengths.end(),
+                   editor.lengths.begin() + static_cast<std::ptrdiff_t>(newFrom)) &&
+        std::string_view(view.shownText).substr(oldOffset) ==
+            std::string_view(editor.text).substr(newOffset);
+    if (!same || moved == 0) return 0;
+    const auto count = static_cast<long>(inserted ? total - shown : shown - total);
+    return inserted ? count : -count;
+}
+
+// The bytes of characters [first, last) of the line.
+std::string_view characterBytes(const LineEditor& editor, std::size_t first, std::size_t last) {
+    const std::size_t begin = byteOffset(editor, first);
+    return std::string_view(editor.text).substr(begin, byteOffset(editor, last) - begin);
+}
+
+// Index of the first character on the row after the one of character `index`.
+std::size_t nextRowStart(const LineView& view, std::size_t index) {
+    const int row = cellOf(view, index) / screenWidth;
+    return static_cast<std::size_t>((row + 1) * screenWidth - view.startCell);
+}
+
+// Stands on a cell of a row the screen shows, out of the pending wrap: the
+// insert and delete sequences work on the cursor's own row.
+void standOnShownCell(LineView& view, const LineEditor& editor, int cell, std::string& out) {
+    moveCursor(view, editor, cell, out);
+    if (view.pendingWrap) {
+        out += "\r\n";
+        view.pendingWrap = false;
+    }
+}
+
+// Fewer bytes than this in a row's moved part are written again rather
+// than shifted: the shift sequences and the moves they need cost about as
+// much.
+constexpr std::size_t insertWorthwhile = 4;
+constexpr std::size_t cutAndInsertWorthwhile = 16;
+constexpr std::size_t deleteWorthwhile = 9;
+
+// Characters were put in at `from`: each row from there on shifts its cells
+// right with one sequence and gets only the characters that come new to it
+// (the inserted ones, then those pushed over from the row before), instead
+// of the whole rest of the line written again.
+void shiftRowsRight(LineView& view, const LineEditor& editor, std::size_t from, std::size_t count,
+                    std::string& out) {
+    const std::size_t total = characterTotal(editor);
+    const std::size_t oldTotal = total - count;
+    for (std::size_t index = from; index < total;) {
+        const std::size_t rowStart = nextRowStart(view, index);
+        const std::size_t rowEnd = std::min(total, rowStart);
+        const std::size_t fresh = std::min(count, rowEnd - index);
+        const std::size_t moved = rowEnd - index - fresh;
+        const bool shown = cellOf(view, index) / screenWidth < view.rowsShown;
+        // A terminal wider than 80 columns would keep in sight what the
+        // shift pushes past column 80: the row's last cells are deleted
+        // first, which pulls in blanks from beyond.
+        const bool cut = std::min(oldTotal, rowStart) + fresh > rowStart;
+        view.shownLength = index;
+        if (shown && index < oldTotal &&
+            moved >= (cut ? cutAndInsertWorthwhile : insertWorthwhile)) {
+            if (cut) {
+                standOnShownCell(view, editor, cellOf(view, rowStart - fresh), out);
+                out += shiftSequence(fresh, 'P');
+            }
+            standOnShownCell(view, editor, cellOf(view, index), out);
+            out += shiftSequence(fresh, '@');
+            writeCharacters(view, characterBytes(editor, index, index + fresh), out);
+        } else {
+            moveCursor(view, editor, cellOf(view, index), out);
+            writeCharacters(view, characterBytes(editor, index, rowEnd), out);
+        }
+        index = rowEnd;
+    }
+    view.shownLength = total;
+}
+
+// Characters were taken out at `from`: each row that showed the line from
+// there on shifts its cells left with one sequence, and only its last cells
+// get the characters that come up from the row below.
+void shiftRowsLeft(LineView& view, const LineEditor& editor, std::size_t from, std::size_t count,
+                   std::string& out) {
+    const std::size_t total = characterTotal(editor);
+    const std::size_t oldTotal = total + count;
+    for (std::size_t index = from; index < oldTotal;) {
+        const std::size_t rowStart = nextRowStart(view, index);
+        const std::size_t oldEnd = std::min(oldTotal, rowStart);
+        const std::size_t newEnd = std::min(total, rowStart);
+        const std::size_t moved = oldEnd > index + count ? oldEnd - index - count : 0;
+        view.shownLength = index;
+        if (moved >= deleteWorthwhile) {
+            standOnShownCell(view, editor, cellOf(view, index), out);
+            out += shiftSequence(count, 'P');
+            const std::size_t refill = rowStart - count;
+            if (newEnd > refill) {
+                view.shownLength = refill;
+                moveCursor(view, editor, cellOf(view, refill), out);
+                writeCharacters(view, characterBytes(editor, refill, newEnd), out);
+            }
+        } else {
+            moveCursor(view, editor, cellOf(view, index), out);
+            writeCharacters(view, characterBytes(editor, index, newEnd), out);
+            const std::size_t leftover = oldEnd - std::max(newEnd, index);
+            if (leftover > 0) {
+                if (view.pendingWrap) standOnShownCell(view, editor, view.cursorCell, out);
+                if (leftover <= 2) {
+                    writeCharacters(view, std::string(leftover, ' '), out);
+                } else {
+                    out += "\x1b[K";
+                }
+            }
+        }
+        index = rowStart;
+    }
+    view.shownLength = total;
+}
+
 }  // namespace
 
 LineView startLineView(const ScreenModel& screen) {
@@ -261,13 +401,23 @@ void appendLineUpdate(LineView& view, const LineEditor& editor, std::size_t firs
     const std::size_t oldShown = view.shownLength;
     if (firstChanged < total || oldShown > total) {
         const std::size_t from = std::min(firstChanged, total);
-        // The cells before `from` still show the line as it is; only they may
-        // be written again on the way.
-        view.shownLength = std::min(oldShown, from);
-        moveCursor(view, editor, cellOf(view, from), out);
-        writeCharacters(view, std::string_view(editor.text).substr(byteOffset(editor, from)), out);
-        view.shownLength = total;
-        clearLeftover(view, oldShown, out);
+        const long shift = shiftSinceShown(view, editor, from);
+        if (shift > 0) {
+            shiftRowsRight(view, editor, from, static_cast<std::size_t>(shift), out);
+        } else if (shift < 0) {
+            shiftRowsLeft(view, editor, from, static_cast<std::size_t>(-shift), out);
+        } else {
+            // The cells before `from` still show the line as it is; only they
+            // may be written again on the way.
+            view.shownLength = std::min(oldShown, from);
+            moveCursor(view, editor, cellOf(view, from), out);
+            writeCharacters(view, std::string_view(editor.text).substr(byteOffset(editor, from)),
+                            out);
+            view.shownLength = total;
+            clearLeftover(view, oldShown, out);
+        }
+        view.shownText = editor.text;
+        view.shownLengths = editor.lengths;
     }
     moveCursor(view, editor, cellOf(view, editor.position), out);
 }

@@ -56,6 +56,10 @@ struct LineView {
     bool pendingWrap = false;   // the cursor waits at column 80 of the row before
     int rowsShown = 1;          // rows from the first that exist on the screen
     std::size_t shownLength = 0;  // characters the screen shows
+    // What the screen shows of the line, to tell an edit that only shifted
+    // the rest of the line from one that changed it.
+    std::string shownText;
+    std::vector<std::uint8_t> shownLengths;
 };
 
 // The view of an empty answer that begins at the screen's cursor.

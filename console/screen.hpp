@@ -13,6 +13,8 @@
 //   ESC [ n A / ESC [ n B    cursor up / down n rows (n omitted for 1)
 //   ESC [ n C / ESC [ n D    cursor right / left n columns (n omitted for 1)
 //   ESC [ n G                cursor to column n
+//   ESC [ n @ / ESC [ n P    insert / delete n cells at the cursor, shifting
+//                            the rest of the row (an edit in a long line)
 // Output that is not a terminal gets none of these: a line break is LF, a
 // cleared screen is one form feed (0x0C), and there is no beep.
 
