@@ -153,10 +153,15 @@ NumberAnswer parseNumber(std::string_view line) {
     if (!value) return {LineVerdict::redo, 0.0F};
     skipTypeMark(scanner);
     if (!scanner.atEnd()) return {LineVerdict::redo, 0.0F};
-    // Beyond single precision the number cannot be held: refuse it here
-    // rather than let the conversion turn it into an infinity.
-    if (overflow || std::fabs(*value) > static_cast<double>(FLT_MAX)) {
-        return {LineVerdict::overflow, 0.0F};
+    // A number that rounds to no finite single-precision value cannot be
+    // held: refuse it here rather than let the conversion turn it into an
+    // infinity. Up to half a unit above the largest value it still rounds
+    // down to that value.
+    const double roundingLimit = static_cast<double>(FLT_MAX) + 0x1p103;
+    const double magnitude = std::fabs(*value);
+    if (overflow || magnitude >= roundingLimit) return {LineVerdict::overflow, 0.0F};
+    if (magnitude > static_cast<double>(FLT_MAX)) {
+        return {LineVerdict::accepted, *value > 0 ? FLT_MAX : -FLT_MAX};
     }
     return {LineVerdict::accepted, static_cast<float>(*value)};
 }

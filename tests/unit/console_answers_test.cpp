@@ -184,6 +184,10 @@ TEST(ParseNumber, RoundsToSinglePrecision) {
     EXPECT_EQ(parseNumber("3.4028234E38").verdict, LineVerdict::accepted);
     EXPECT_EQ(parseNumber("3.4028234E38").value, FLT_MAX);
     EXPECT_EQ(parseNumber("3.41E38").verdict, LineVerdict::overflow);
+    // Within half a unit above the largest value a number still rounds to it.
+    EXPECT_EQ(parseNumber("3.4028235E38").value, FLT_MAX);
+    EXPECT_EQ(parseNumber("-3.4028235E38").value, -FLT_MAX);
+    EXPECT_EQ(parseNumber("3.4028236E38").verdict, LineVerdict::overflow);
 }
 
 TEST(ParseNumber, LongHexadecimalOverflows) {
