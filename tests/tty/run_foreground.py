@@ -70,7 +70,12 @@ def main():
         signal.signal(signal.SIGTTOU, signal.SIG_DFL)
         os.execv(binary, [binary])
     if os.environ.get("MVGEN_TEST_KEEP_HUP") != "1":
-        signal.signal(signal.SIGHUP, lambda number, frame: os.kill(pid, signal.SIGHUP))
+        def pass_on(number, frame):
+            try:
+                os.kill(pid, number)
+            except ProcessLookupError:
+                pass  # mvgen ended and was waited for already
+        signal.signal(signal.SIGHUP, pass_on)
     try:
         os.setpgid(pid, pid)
     except OSError:

@@ -13,10 +13,7 @@ ACKNOWLEDGEMENT = "Hit any key to return to system"
 
 
 def at_sysop_name():
-    session = h.Session().start()
-    h.drive(session, h.GATE + h.personal_steps()[:1])
-    session.wait_prompt(NAME)
-    return session
+    return h.session_at(h.GATE + h.personal_steps()[:1], NAME)
 
 
 class Endings(unittest.TestCase):

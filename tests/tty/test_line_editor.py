@@ -17,10 +17,7 @@ def keys(*parts):
 
 
 def at_sysop_name(columns=h.COLUMNS):
-    session = h.Session(columns=columns).start()
-    h.drive(session, h.GATE + h.personal_steps()[:1])
-    session.wait_prompt(NAME)
-    return session
+    return h.session_at(h.GATE + h.personal_steps()[:1], NAME, columns=columns)
 
 
 def type_keys(session, sequence):

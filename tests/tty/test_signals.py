@@ -16,25 +16,29 @@ ACKNOWLEDGEMENT = "Hit any key to return to system"
 PROMPTLY = 1.0
 
 
-def at_prompt():
-    session = h.Session().start()
-    h.drive(session, h.GATE + h.personal_steps()[:1])
-    session.wait_prompt(NAME)
+def type_sam(session):
     session.send("Sam")
     session.settle()
-    return session
 
 
-def at_key_wait():
-    return h.Session().start()
-
-
-def at_acknowledgement():
-    session = at_prompt()
+def break_into_acknowledgement(session):
+    type_sam(session)
     session.send(KEY["ctrl_c"])
     session.wait_text(ACKNOWLEDGEMENT)
     session.settle()
-    return session
+
+
+def at_prompt(**options):
+    return h.session_at(h.GATE + h.personal_steps()[:1], NAME, type_sam, **options)
+
+
+def at_key_wait(**options):
+    return h.session_at([], **options)
+
+
+def at_acknowledgement(**options):
+    return h.session_at(h.GATE + h.personal_steps()[:1], NAME, break_into_acknowledgement,
+                        **options)
 
 
 MOMENTS = {"prompt": at_prompt, "key wait": at_key_wait, "acknowledgement": at_acknowledgement}
@@ -139,7 +143,7 @@ class HangUp(unittest.TestCase):
             for moment, ending in self.DEAD_TERMINAL.items():
                 with self.subTest(moment=moment, sighup=hangup_signal):
                     endings = [ending] + ([{"signal": signal.SIGHUP}] if hangup_signal else [])
-                    self.hang_up(self.reach(moment, hangup_signal), endings)
+                    self.hang_up(MOMENTS[moment](hangup_signal=hangup_signal), endings)
 
     def hang_up(self, session, endings):
         with session:
@@ -155,20 +159,6 @@ class HangUp(unittest.TestCase):
                           "using %d ticks of CPU in 0.3 s" %
                           (PROMPTLY, session.state(), session.cpu_ticks_over(0.3)))
             self.assertIn(session.status(), endings)
-
-    @staticmethod
-    def reach(moment, hangup_signal):
-        session = h.Session(hangup_signal=hangup_signal).start()
-        if moment in ("prompt", "acknowledgement"):
-            h.drive(session, h.GATE + h.personal_steps()[:1])
-            session.wait_prompt(NAME)
-            session.send("Sam")
-        if moment == "acknowledgement":
-            session.send(KEY["ctrl_c"])
-            session.wait_text(ACKNOWLEDGEMENT)
-            session.forget_unread()
-        session.settle()
-        return session
 
 
 if __name__ == "__main__":

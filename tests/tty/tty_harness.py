@@ -365,11 +365,13 @@ class Session:
     def idle(self, consumed=True):
         """Blocked waiting for input without a timeout, and (with `consumed`)
         after reading every byte sent since the session started."""
-        if self.state() != "S" or not self._blocked_without_timeout():
-            return False
-        if not consumed or self._read_base is None:
-            return True
-        return self._bytes_read() - self._read_base >= self._sent_since_base
+        # The read count comes first: a wait seen after every byte was read
+        # is a wait that began after the bytes were dealt with, whereas a
+        # wait seen first may be the one that the bytes are ending just now.
+        if consumed and self._read_base is not None:
+            if self._bytes_read() - self._read_base < self._sent_since_base:
+                return False
+        return self.state() == "S" and self._blocked_without_timeout()
 
     def settle(self, consumed=True, timeout=DEFAULT_TIMEOUT):
         """Waits until mvgen is idle and its output is on the screen."""
@@ -384,11 +386,16 @@ class Session:
 
     def start(self):
         """Waits for the title screen's key wait and takes the read count
-        from which `idle` tells whether everything sent has been read."""
-        self.wait_key_wait()
-        self.check(self.text(1) == "Morva Application Generator v.2.6", "no title screen")
-        self.wait_for(lambda: self.state() == "S" and self._blocked_without_timeout(),
-                      "mvgen to wait at the title")
+        from which `idle` tells whether everything sent has been read.
+        Ends the session if that fails."""
+        try:
+            self.wait_key_wait()
+            self.check(self.text(1) == "Morva Application Generator v.2.6", "no title screen")
+            self.wait_for(lambda: self.state() == "S" and self._blocked_without_timeout(),
+                          "mvgen to wait at the title")
+        except BaseException:
+            self.close()
+            raise
         self._read_base = self._bytes_read()
         self._sent_since_base = 0
         return self
@@ -472,6 +479,22 @@ def closing_steps(description=DESCRIPTION):
 def typical_run():
     return (GATE + personal_steps() + [(REVIEW_QUESTION, "Y")] + board_steps() + modem_steps() +
             closing_steps())
+
+
+def session_at(steps, prompt=None, then=None, **options):
+    """A started session, driven through `steps` up to `prompt`, then given
+    to `then`; ended again if any of that fails."""
+    session = Session(**options).start()
+    try:
+        drive(session, steps)
+        if prompt is not None:
+            session.wait_prompt(prompt)
+        if then is not None:
+            then(session)
+    except BaseException:
+        session.close()
+        raise
+    return session
 
 
 def drive(session, steps):
