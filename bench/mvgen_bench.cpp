@@ -1149,9 +1149,9 @@ int main(int argc, char** argv) {
     if (wanted('6')) {
     const SlowLineResult slow = measureSlowLine();
     std::printf("6. Slow line: key sequences with 8 ms between their bytes\n");
-    std::printf("   %d of %d decoded as their keys; a lone Esc erased the line %s after %.1f ms"
+    std::printf("   %d of %d decoded as their keys; a lone Esc erased the line%s after %.1f ms"
                 " (target < 100 ms: %s)\n",
-                slow.decoded, slow.sequences, slow.escapeErased ? "" : "(NOT SEEN)", slow.escapeMs,
+                slow.decoded, slow.sequences, slow.escapeErased ? "" : " (NOT SEEN)", slow.escapeMs,
                 verdict(slow.decoded == slow.sequences && slow.escapeErased && slow.escapeMs < 100));
     }
 

@@ -776,6 +776,34 @@ TEST(LineEditorScreen, RightByOneIsCheap) {
     session.check();
 }
 
+// An edit inside a long line shifts each row it touches with one sequence
+// and writes only the characters new to that row: a few bytes a row, not
+// the rest of the line again (about 200 bytes here).
+TEST(LineEditorScreen, EditsInsideALongLineCostAFewBytesARow) {
+    struct Case {
+        const char* name;
+        std::string setup;
+        KeyPress key;
+        std::size_t most;
+    };
+    const std::vector<Case> cases = {
+        {"insert", ins, character("X"), 54},
+        {"insert a two-byte character", ins, character("\xC3\xA9"), 54},
+        {"insert blanks with Tab", ins, tabKey, 72},
+        {"Backspace", "", backspaceKey, 40},
+        {"Del", "", named(Key::del), 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(3, "Name: ");
+        session.script(letters(200) + home + times(right, 10) + c.setup);
+        session.key(c.key);
+        EXPECT_LE(session.lastBytes().size(), c.most) << printable(session.lastBytes());
+        session.check();
+        session.finishWithEnter();
+    }
+}
+
 TEST(LineEditorScreen, LeftHomeAndEndAreShortMoves) {
     Session session(0, "Q? ");
     session.script(letters(150));
