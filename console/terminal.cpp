@@ -97,6 +97,14 @@ void install(int signalNumber, void (*handler)(int)) {
     (void)sigaction(signalNumber, &action, nullptr);
 }
 
+// A caller that started the program with the signal ignored (nohup, a
+// background job of a shell without job control) keeps it ignored.
+void installUnlessIgnored(int signalNumber, void (*handler)(int)) {
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    install(signalNumber, handler);
+}
+
 void openWakePipe() {
     if (pipe(state.wakePipe) != 0) return;
     for (const int fd : state.wakePipe) {
@@ -140,10 +148,10 @@ void takeOverTerminal() {
         state.raw = rawModesFrom(state.saved);
         state.haveSaved = 1;
     }
-    install(SIGINT, onBreakSignal);
+    installUnlessIgnored(SIGINT, onBreakSignal);
     install(SIGQUIT, onBreakSignal);
     install(SIGTERM, onEndSignal);
-    install(SIGHUP, onEndSignal);
+    installUnlessIgnored(SIGHUP, onEndSignal);
     install(SIGTSTP, onStopSignal);
     install(SIGCONT, onContinueSignal);
     (void)signal(SIGPIPE, SIG_IGN);

@@ -68,6 +68,10 @@ def main():
         # Ignored dispositions would survive the exec.
         signal.signal(signal.SIGHUP, signal.SIG_DFL)
         signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+        # mvgen keeps a break signal ignored that it was started with ignored
+        # (as under a background job); the tests want the terminal's.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
         os.execv(binary, [binary])
     if os.environ.get("MVGEN_TEST_KEEP_HUP") != "1":
         def pass_on(number, frame):
