@@ -179,23 +179,9 @@ std::string shownBytes(const LineView& view, const LineEditor& editor, int from,
     return shown;
 }
 
-// Moves the cursor to a cell that shows the line or follows it. The inner
-// call for a row not shown yet is for the cell before, and it stops at the
-// cursor or on a row already shown: the depth is bounded by the line.
-// NOLINTNEXTLINE(misc-no-recursion)
-void moveCursor(LineView& view, const LineEditor& editor, int cell, std::string& out) {
+// Moves the cursor to a cell on a row that the screen shows already.
+void moveOnShownRows(LineView& view, const LineEditor& editor, int cell, std::string& out) {
     if (cell == view.cursorCell) return;
-    const int row = cell / screenWidth;
-    if (row >= view.rowsShown) {
-        // The cell opens a row that does not exist yet: stand on the cell
-        // before it by writing its character again, which leaves the wrap
-        // pending exactly as typing it did.
-        moveCursor(view, editor, cell - 1, out);
-        out += shownBytes(view, editor, cell - 1, cell);
-        view.cursorCell = cell;
-        view.pendingWrap = true;
-        return;
-    }
     const CursorPlace from = placeOf(view.cursorCell, view.pendingWrap);
     const CursorPlace to = placeOf(cell, false);
     std::string rewrite;
@@ -205,6 +191,30 @@ void moveCursor(LineView& view, const LineEditor& editor, int cell, std::string&
     appendCursorMove(from, to, rewrite, out);
     view.cursorCell = cell;
     view.pendingWrap = false;
+}
+
+// Stands behind column 80 of the row before `cell`, a cell that opens a row:
+// on the cell before it (always on a row shown), writing its character
+// again, which leaves the wrap pending exactly as typing it did. The next
+// character or line break then goes to the next row, and no empty row is
+// left. When that cell is the prompt's, the cursor stays on it; whatever is
+// written next starts with a line break all the same.
+void standAtRowEnd(LineView& view, const LineEditor& editor, int cell, std::string& out) {
+    moveOnShownRows(view, editor, cell - 1, out);
+    out += shownBytes(view, editor, cell - 1, cell);
+    view.cursorCell = cell;
+    view.pendingWrap = true;
+}
+
+// Moves the cursor to a cell that shows the line or follows it.
+void moveCursor(LineView& view, const LineEditor& editor, int cell, std::string& out) {
+    if (cell == view.cursorCell) return;
+    if (cell / screenWidth >= view.rowsShown) {
+        // The cell opens a row that does not exist yet.
+        standAtRowEnd(view, editor, cell, out);
+        return;
+    }
+    moveOnShownRows(view, editor, cell, out);
 }
 
 // Writes characters from the cursor on, wrapping at column 80.
@@ -230,7 +240,8 @@ void clearLeftover(LineView& view, std::size_t oldShown, std::string& out) {
     const int leftoverEnd = cellOf(view, oldShown);
     if (leftoverEnd <= endCell) return;
     const int count = leftoverEnd - endCell;
-    const bool sameRow = !view.pendingWrap && endCell / screenWidth == (leftoverEnd - 1) / screenWidth;
+    const bool sameRow =
+        !view.pendingWrap && endCell / screenWidth == (leftoverEnd - 1) / screenWidth;
     // Blanks over the old characters cost less than an erase sequence only
     // for a cell or two; the caller moves back either way.
     if (sameRow && count <= 2) {
@@ -423,7 +434,15 @@ void appendLineUpdate(LineView& view, const LineEditor& editor, std::size_t firs
 }
 
 void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& out) {
-    moveCursor(view, editor, cellOf(view, characterTotal(editor)), out);
+    const int cell = cellOf(view, characterTotal(editor));
+    if (cell > 0 && cell % screenWidth == 0) {
+        // The line ends in column 80: the cursor waits there, even when the
+        // row below exists already, so that the line break after Enter
+        // leaves no empty row and "*Break*" follows on the next row.
+        if (view.cursorCell != cell || !view.pendingWrap) standAtRowEnd(view, editor, cell, out);
+        return;
+    }
+    moveCursor(view, editor, cell, out);
 }
 
 ScreenModel screenAfterLine(const LineView& view, OutputKind kind) {
