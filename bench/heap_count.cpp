@@ -46,8 +46,8 @@ __attribute__((destructor)) void report() {
     const char* path = getenv("MVGEN_HEAP_REPORT");
     if (path == nullptr) return;
     char line[160];
-    const int length = snprintf(line, sizeof line, "peak=%zu live=%zu allocations=%zu\n",
-                                peakBytes, liveBytes, allocationCount);
+    const int length = snprintf(line, sizeof line, "peak=%zu live=%zu allocations=%zu\n", peakBytes,
+                                liveBytes, allocationCount);
     const int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0 || length <= 0) return;
     (void)!write(descriptor, line, static_cast<size_t>(length));
@@ -90,9 +90,7 @@ void* memalign(size_t alignment, size_t size) noexcept {
     return pointer;
 }
 
-void* aligned_alloc(size_t alignment, size_t size) noexcept {
-    return memalign(alignment, size);
-}
+void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
 
 int posix_memalign(void** result, size_t alignment, size_t size) noexcept {
     void* pointer = memalign(alignment, size);

@@ -70,12 +70,13 @@ const std::vector<std::string> titleKey = {""};
 const std::vector<std::string> applicantGate = {"Y", "Y", "N", "Y", "N", ""};
 const std::vector<std::string> personalUpToCity = {"Y", "Sam Sample", "Alex Sample",
                                                    "12 Harbour Road"};
-const std::vector<std::string> personalFromCity = {"Lakeview", "ON", "X0X 0X0", "(555) 555-0100",
-                                                   "(555) 555-0101", "Y"};
+const std::vector<std::string> personalFromCity = {
+    "Lakeview", "ON", "X0X 0X0", "(555) 555-0100", "(555) 555-0101", "Y"};
 const std::vector<std::string> boardAndModems = {
-    "N", "Y", "Lighthouse", "Lakeview", "ON", "(555) 555-0142", "2", "2", "3",
-    "N", "N", "Y", "N", "N", "Y", "Y", "Y", "Y", "Y", "Y", "",
-    "Y", ""};
+    "N", "Y", "Lighthouse", "Lakeview", "ON", "(555) 555-0142",
+    "2", "2", "3",          "N",        "N",  "Y",
+    "N", "N", "Y",          "Y",        "Y",  "Y",
+    "Y", "Y", "",           "Y",        ""};
 const std::vector<std::string> listingAndEnd = {
     "Lakeside chat, amateur radio files and local news echoes daily", ""};
 
@@ -86,8 +87,8 @@ std::vector<std::string> concat(std::initializer_list<const std::vector<std::str
 }
 
 std::vector<std::string> typicalRun() {
-    return concat({&titleKey, &applicantGate, &personalUpToCity, &personalFromCity,
-                   &boardAndModems, &listingAndEnd});
+    return concat({&titleKey, &applicantGate, &personalUpToCity, &personalFromCity, &boardAndModems,
+                   &listingAndEnd});
 }
 
 // Answers up to the "City: " prompt, whose six characters match readline's
@@ -252,18 +253,17 @@ bool blockedInInputWait(pid_t pid) {
         arg = std::strtoull(word.c_str(), nullptr, 16);
     }
     switch (number) {
-    case 0: return args[0] == 0;                          // read(0, ...)
+    case 0: return args[0] == 0;                                // read(0, ...)
     case 7: return (args[2] & 0xffffffffULL) == 0xffffffffULL;  // poll(..., -1)
-    case 271: return args[2] == 0;                        // ppoll without a timeout
+    case 271: return args[2] == 0;                              // ppoll without a timeout
     case 23:
-    case 270: return args[4] == 0;                        // select, pselect6
+    case 270: return args[4] == 0;  // select, pselect6
     default: return false;
     }
 }
 
 pid_t onlyChild(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                     "/children");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     pid_t child = -1;
     in >> child;
     return child;
@@ -288,9 +288,11 @@ bool settle(Terminal& t) {
     for (;;) {
         if (Clock::now() > giveUp) {
             const ProcessIo io = processIo(t.watched);
-            std::fprintf(stderr, "mvgen-bench: process %d did not settle (read %llu of %llu, "
-                         "wrote %llu, received %zu)\n", static_cast<int>(t.watched),
-                         io.read - t.readBase, t.sent, io.written - t.writeBase, t.output.size());
+            std::fprintf(stderr,
+                         "mvgen-bench: process %d did not settle (read %llu of %llu, "
+                         "wrote %llu, received %zu)\n",
+                         static_cast<int>(t.watched), io.read - t.readBase, t.sent,
+                         io.written - t.writeBase, t.output.size());
             return !reap(t);
         }
         if (drain(t) > 0) quietSince = Clock::now();
@@ -447,8 +449,8 @@ int moveCost(Place from, Place to) {
 // ESC [ K for blanks at its end), or shifted with one insert-character
 // (ESC [ @, after an ESC [ P at column 80 where the row is full) or
 // delete-character (ESC [ P) sequence and its one new cell written; blanks
-// from some cell to the end of the line may instead go with one ESC [ J. The cursor moves between rows and back to the edit position
-// at the fewest bytes.
+// from some cell to the end of the line may instead go with one ESC [ J. The cursor moves between
+// rows and back to the edit position at the fewest bytes.
 int updateLowerBound(int startColumn, const std::string& before, std::size_t cursorBefore,
                      const std::string& after, std::size_t cursorAfter) {
     const int first = startColumn - 1;  // cell of the line's first character
@@ -508,7 +510,8 @@ int updateLowerBound(int startColumn, const std::string& before, std::size_t cur
             const int base = cost + moveCost(from, at);
             // Blanks from here to the end of the line: one erase.
             bool blankToEnd = true;
-            for (int i = changedFirst; i <= lastChanged; ++i) blankToEnd = blankToEnd && cellAt(after, i) == ' ';
+            for (int i = changedFirst; i <= lastChanged; ++i)
+                blankToEnd = blankToEnd && cellAt(after, i) == ' ';
             if (blankToEnd) {
                 const int total = base + 3 + moveCost(at, target);
                 best = best < 0 ? total : std::min(best, total);
@@ -546,7 +549,8 @@ int updateLowerBound(int startColumn, const std::string& before, std::size_t cur
                 if (cellAt(after, rowLast) == ' ' && (endIsRowEnd || rowLast >= lastChanged)) {
                     consider(next, at, base + 3);
                 } else {
-                    const Place last = placeOfIndex(static_cast<std::size_t>(rowLast), ~std::size_t{0});
+                    const Place last =
+                        placeOfIndex(static_cast<std::size_t>(rowLast), ~std::size_t{0});
                     consider(next, placeAfter(rowLast), base + 3 + moveCost(at, last) + 1);
                 }
             }
@@ -573,9 +577,12 @@ struct ScreenCount {
 ScreenCount countScreens(const std::string& transcript) {
     ScreenCount count;
     for (const char c : transcript) {
-        if (c == '\f') ++count.clears;
-        else if (c == '\n') ++count.lineBreaks;
-        else ++count.characters;
+        if (c == '\f')
+            ++count.clears;
+        else if (c == '\n')
+            ++count.lineBreaks;
+        else
+            ++count.characters;
     }
     return count;
 }
@@ -610,7 +617,7 @@ WireResult measureWire() {
 
 struct Operation {
     std::string name;
-    std::string mvgenKeys;     // sent one key at a time (a key may be a sequence)
+    std::string mvgenKeys;  // sent one key at a time (a key may be a sequence)
     std::string readlineKeys;
     std::size_t mvgenBytes = 0;
     std::size_t readlineBytes = 0;
@@ -635,16 +642,17 @@ std::string visible(std::string_view bytes) {
     std::string text;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b == 0x1b) text += "\\e";
+        if (b == 0x1b)
+            text += "\\e";
         else if (b < 0x20 || b == 0x7f) {
             char code[8];
             std::snprintf(code, sizeof code, "\\x%02x", b);
             text += code;
-        } else text += c;
+        } else
+            text += c;
     }
     return text;
 }
-
 
 // One key per element; each is sent whole, then the program settles.
 std::size_t sendKeys(Terminal& t, const std::vector<std::string>& keys) {
@@ -689,9 +697,9 @@ std::vector<std::vector<std::string>> operationKeys(bool readline) {
 
 EditingResult measureEditing() {
     EditingResult result;
-    const std::vector<std::string> names = {"type 200 characters", "Home", "Right x10",
-                                            "Ins, insert one character", "Backspace", "Del",
-                                            "End", "Esc (readline: Ctrl+U)"};
+    const std::vector<std::string> names = {
+        "type 200 characters", "Home", "Right x10", "Ins, insert one character",
+        "Backspace",           "Del",  "End",       "Esc (readline: Ctrl+U)"};
     // The line, the edit position and the mode key by key, for the bounds.
     struct Line {
         std::string text;
@@ -716,15 +724,24 @@ EditingResult measureEditing() {
         op.readlineBytes = sendKeys(r, readlineKeys[i]);
         for (const auto& key : mvgenKeys[i]) {
             const Line was = line;
-            if (key == keyHome) line.position = 0;
-            else if (key == keyEnd) line.position = line.text.size();
-            else if (key == keyRight) ++line.position;
-            else if (key == keyInsert) line.insert = !line.insert;
-            else if (key == "\x7f") line.text.erase(--line.position, 1);
-            else if (key == keyDelete) line.text.erase(line.position, 1);
-            else if (key == escape) line = Line{};
-            else if (line.insert || line.position == line.text.size()) line.text.insert(line.position++, key);
-            else line.text[line.position++] = key[0];
+            if (key == keyHome)
+                line.position = 0;
+            else if (key == keyEnd)
+                line.position = line.text.size();
+            else if (key == keyRight)
+                ++line.position;
+            else if (key == keyInsert)
+                line.insert = !line.insert;
+            else if (key == "\x7f")
+                line.text.erase(--line.position, 1);
+            else if (key == keyDelete)
+                line.text.erase(line.position, 1);
+            else if (key == escape)
+                line = Line{};
+            else if (line.insert || line.position == line.text.size())
+                line.text.insert(line.position++, key);
+            else
+                line.text[line.position++] = key[0];
             op.lowerBound += updateLowerBound(7, was.text, was.position, line.text, line.position);
         }
         result.operations.push_back(op);
@@ -895,7 +912,8 @@ HeapFigures heapAfter(long count, const std::string& refused) {
     std::string field;
     while (report >> field) {
         if (field.rfind("peak=", 0) == 0) figures.peak = std::stoull(field.substr(5));
-        if (field.rfind("allocations=", 0) == 0) figures.allocations = std::stoull(field.substr(12));
+        if (field.rfind("allocations=", 0) == 0)
+            figures.allocations = std::stoull(field.substr(12));
     }
     return figures;
 }
@@ -911,10 +929,10 @@ CallsResult measureCalls() {
     CallsResult result;
     if (access("/usr/bin/strace", X_OK) != 0) return result;
     const std::string tracePath = workDirectory + "/calls.trace";
-    Terminal t = startInTerminal({"/usr/bin/strace", "-qq", "-s", "0", "-o", tracePath, "-e",
-                                  "trace=write,writev,pwrite64,poll,ppoll,select,pselect6",
-                                  settings.mvgen},
-                                 baseEnvironment());
+    Terminal t =
+        startInTerminal({"/usr/bin/strace", "-qq", "-s", "0", "-o", tracePath, "-e",
+                         "trace=write,writev,pwrite64,poll,ppoll,select,pselect6", settings.mvgen},
+                        baseEnvironment());
     settleStart(t, settings.mvgen, true);
     typeAnswers(t, typicalRun());
     settle(t);
@@ -1018,9 +1036,8 @@ std::string machine() {
 const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 
 void usage() {
-    std::printf(
-        "usage: mvgen-bench [--mvgen PATH] [--echo PATH] [--heap-shim PATH]\n"
-        "                   [--samples N] [--runs N] [--refusals N] [--only 123456]\n");
+    std::printf("usage: mvgen-bench [--mvgen PATH] [--echo PATH] [--heap-shim PATH]\n"
+                "                   [--samples N] [--runs N] [--refusals N] [--only 123456]\n");
 }
 
 }  // namespace
@@ -1030,13 +1047,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--mvgen" && hasValue) settings.mvgen = argv[++i];
-        else if (arg == "--echo" && hasValue) settings.echo = argv[++i];
-        else if (arg == "--heap-shim" && hasValue) settings.heapShim = argv[++i];
-        else if (arg == "--samples" && hasValue) settings.latencySamples = std::atoi(argv[++i]);
-        else if (arg == "--runs" && hasValue) settings.wallRuns = std::atoi(argv[++i]);
-        else if (arg == "--refusals" && hasValue) settings.refusals = std::atol(argv[++i]);
-        else if (arg == "--only" && hasValue) settings.only = argv[++i];
+        if (arg == "--mvgen" && hasValue)
+            settings.mvgen = argv[++i];
+        else if (arg == "--echo" && hasValue)
+            settings.echo = argv[++i];
+        else if (arg == "--heap-shim" && hasValue)
+            settings.heapShim = argv[++i];
+        else if (arg == "--samples" && hasValue)
+            settings.latencySamples = std::atoi(argv[++i]);
+        else if (arg == "--runs" && hasValue)
+            settings.wallRuns = std::atoi(argv[++i]);
+        else if (arg == "--refusals" && hasValue)
+            settings.refusals = std::atol(argv[++i]);
+        else if (arg == "--only" && hasValue)
+            settings.only = argv[++i];
         else {
             usage();
             return 2;
@@ -1057,102 +1081,108 @@ int main(int argc, char** argv) {
 
     const auto wanted = [](char n) { return settings.only.find(n) != std::string::npos; };
     if (wanted('1')) {
-    const WireResult wire = measureWire();
-    const double wireRatio = static_cast<double>(wire.bytes) / static_cast<double>(wire.screens.bound());
-    std::printf("1. Wire bytes of the typical run, typed key by key (%zu keys%s)\n", wire.keys,
-                wire.completed ? "" : ", run DID NOT COMPLETE");
-    std::printf("   lower bound: %zu characters + 2 x %zu line breaks + 6 x %zu cleared screens = %zu\n",
-                wire.screens.characters, wire.screens.lineBreaks, wire.screens.clears,
-                wire.screens.bound());
-    std::printf("   mvgen wrote %zu bytes: %.3f x the lower bound (target <= 1.05: %s)\n\n",
-                wire.bytes, wireRatio, verdict(wireRatio <= 1.05));
-
+        const WireResult wire = measureWire();
+        const double wireRatio =
+            static_cast<double>(wire.bytes) / static_cast<double>(wire.screens.bound());
+        std::printf("1. Wire bytes of the typical run, typed key by key (%zu keys%s)\n", wire.keys,
+                    wire.completed ? "" : ", run DID NOT COMPLETE");
+        std::printf("   lower bound: %zu characters + 2 x %zu line breaks + 6 x %zu cleared "
+                    "screens = %zu\n",
+                    wire.screens.characters, wire.screens.lineBreaks, wire.screens.clears,
+                    wire.screens.bound());
+        std::printf("   mvgen wrote %zu bytes: %.3f x the lower bound (target <= 1.05: %s)\n\n",
+                    wire.bytes, wireRatio, verdict(wireRatio <= 1.05));
     }
     if (wanted('2')) {
-    const EditingResult editing = measureEditing();
-    std::printf("2. Bytes per editing operation on a 200-character answer (line starts in column 7)\n");
-    std::printf("   %-28s %8s %9s %12s\n", "operation", "mvgen", "readline", "lower bound");
-    std::size_t mvgenSeven = 0, readlineSeven = 0, boundSeven = 0;
-    bool eachAtMost = true;
-    for (std::size_t i = 0; i < editing.operations.size(); ++i) {
-        const Operation& op = editing.operations[i];
-        std::printf("   %-28s %8zu %9zu %12d\n", op.name.c_str(), op.mvgenBytes, op.readlineBytes,
-                    op.lowerBound);
-        if (i == 0) continue;
-        mvgenSeven += op.mvgenBytes;
-        readlineSeven += op.readlineBytes;
-        boundSeven += static_cast<std::size_t>(op.lowerBound);
-        eachAtMost = eachAtMost && op.mvgenBytes <= op.readlineBytes;
-    }
-    const double editRatio = static_cast<double>(mvgenSeven) / static_cast<double>(readlineSeven);
-    std::printf("   %-28s %8zu %9zu %12zu\n", "the seven after typing", mvgenSeven, readlineSeven,
-                boundSeven);
-    std::printf("   mvgen / readline: %.3f (target <= 0.75: %s); each operation <= readline's: %s\n",
-                editRatio, verdict(editRatio <= 0.75), verdict(eachAtMost));
-    std::string expected = longAnswer();
-    expected.erase(10, 1);
-    std::printf("   readline took the keys as meant: %s\n\n",
-                editing.readlineValue == expected ? "yes" : "NO (its figures are suspect)");
-
+        const EditingResult editing = measureEditing();
+        std::printf(
+            "2. Bytes per editing operation on a 200-character answer (line starts in column 7)\n");
+        std::printf("   %-28s %8s %9s %12s\n", "operation", "mvgen", "readline", "lower bound");
+        std::size_t mvgenSeven = 0, readlineSeven = 0, boundSeven = 0;
+        bool eachAtMost = true;
+        for (std::size_t i = 0; i < editing.operations.size(); ++i) {
+            const Operation& op = editing.operations[i];
+            std::printf("   %-28s %8zu %9zu %12d\n", op.name.c_str(), op.mvgenBytes,
+                        op.readlineBytes, op.lowerBound);
+            if (i == 0) continue;
+            mvgenSeven += op.mvgenBytes;
+            readlineSeven += op.readlineBytes;
+            boundSeven += static_cast<std::size_t>(op.lowerBound);
+            eachAtMost = eachAtMost && op.mvgenBytes <= op.readlineBytes;
+        }
+        const double editRatio =
+            static_cast<double>(mvgenSeven) / static_cast<double>(readlineSeven);
+        std::printf("   %-28s %8zu %9zu %12zu\n", "the seven after typing", mvgenSeven,
+                    readlineSeven, boundSeven);
+        std::printf(
+            "   mvgen / readline: %.3f (target <= 0.75: %s); each operation <= readline's: %s\n",
+            editRatio, verdict(editRatio <= 0.75), verdict(eachAtMost));
+        std::string expected = longAnswer();
+        expected.erase(10, 1);
+        std::printf("   readline took the keys as meant: %s\n\n",
+                    editing.readlineValue == expected ? "yes" : "NO (its figures are suspect)");
     }
     if (wanted('3')) {
-    const LatencyResult latency = measureLatency();
-    const double latencyRatio = latency.mvgenUs / latency.echoUs;
-    std::printf("3. Key-to-echo latency, median of %d keys each, interleaved\n", latency.samples);
-    std::printf("   mvgen %.1f us, raw echo %.1f us: ratio %.3f (target <= 1.10: %s)\n\n",
-                latency.mvgenUs, latency.echoUs, latencyRatio, verdict(latencyRatio <= 1.10));
-
+        const LatencyResult latency = measureLatency();
+        const double latencyRatio = latency.mvgenUs / latency.echoUs;
+        std::printf("3. Key-to-echo latency, median of %d keys each, interleaved\n",
+                    latency.samples);
+        std::printf("   mvgen %.1f us, raw echo %.1f us: ratio %.3f (target <= 1.10: %s)\n\n",
+                    latency.mvgenUs, latency.echoUs, latencyRatio, verdict(latencyRatio <= 1.10));
     }
     if (wanted('4')) {
-    const ScriptedResult scripted = measureScripted();
-    const double wallRatio = scripted.mvgenFreshMs / scripted.trueMs;
-    const double replacingRatio = scripted.mvgenReplacingMs / scripted.trueMs;
-    std::printf("4. Whole typical run with redirected input, median of %d interleaved runs each\n",
-                scripted.runs);
-    std::printf("   /bin/true %.3f ms\n", scripted.trueMs);
-    std::printf("   mvgen, creating the form: %.3f ms (exit status %d): ratio %.2f (target <= 2: %s)\n",
-                scripted.mvgenFreshMs, scripted.status, wallRatio, verdict(wallRatio <= 2.0));
-    std::printf("   mvgen, replacing the form of the run before: %.3f ms: ratio %.2f\n",
-                scripted.mvgenReplacingMs, replacingRatio);
-    std::printf("   peak memory (ru_maxrss): mvgen %ld KiB, /bin/true %ld KiB\n", scripted.mvgenRssKb,
-                scripted.trueRssKb);
-    std::printf("   peak heap (bytes live at once, counted by a preloaded malloc shim):\n");
-    bool flat = true;
-    for (const auto& [refused, what] :
-         {std::pair<std::string, std::string>{"y,n", "refused with \"Redo from start\""},
-          std::pair<std::string, std::string>{"x", "introduction shown again"}}) {
-        const HeapFigures few = heapAfter(10, refused);
-        const HeapFigures many = heapAfter(settings.refusals, refused);
-        std::printf("     \"%s\" (%s): after 10 %llu B, after %ld %llu B (%llu and %llu allocations;"
-                    " ru_maxrss %ld and %ld KiB; exit %d, %d)\n",
-                    refused.c_str(), what.c_str(), few.peak, settings.refusals, many.peak,
-                    few.allocations, many.allocations, few.maxRssKb, many.maxRssKb, few.status,
-                    many.status);
-        flat = flat && few.peak == many.peak && few.peak > 0;
-    }
-    std::printf("   heap flat over re-asks: %s\n\n", verdict(flat));
-
+        const ScriptedResult scripted = measureScripted();
+        const double wallRatio = scripted.mvgenFreshMs / scripted.trueMs;
+        const double replacingRatio = scripted.mvgenReplacingMs / scripted.trueMs;
+        std::printf(
+            "4. Whole typical run with redirected input, median of %d interleaved runs each\n",
+            scripted.runs);
+        std::printf("   /bin/true %.3f ms\n", scripted.trueMs);
+        std::printf(
+            "   mvgen, creating the form: %.3f ms (exit status %d): ratio %.2f (target <= 2: %s)\n",
+            scripted.mvgenFreshMs, scripted.status, wallRatio, verdict(wallRatio <= 2.0));
+        std::printf("   mvgen, replacing the form of the run before: %.3f ms: ratio %.2f\n",
+                    scripted.mvgenReplacingMs, replacingRatio);
+        std::printf("   peak memory (ru_maxrss): mvgen %ld KiB, /bin/true %ld KiB\n",
+                    scripted.mvgenRssKb, scripted.trueRssKb);
+        std::printf("   peak heap (bytes live at once, counted by a preloaded malloc shim):\n");
+        bool flat = true;
+        for (const auto& [refused, what] :
+             {std::pair<std::string, std::string>{"y,n", "refused with \"Redo from start\""},
+              std::pair<std::string, std::string>{"x", "introduction shown again"}}) {
+            const HeapFigures few = heapAfter(10, refused);
+            const HeapFigures many = heapAfter(settings.refusals, refused);
+            std::printf(
+                "     \"%s\" (%s): after 10 %llu B, after %ld %llu B (%llu and %llu allocations;"
+                " ru_maxrss %ld and %ld KiB; exit %d, %d)\n",
+                refused.c_str(), what.c_str(), few.peak, settings.refusals, many.peak,
+                few.allocations, many.allocations, few.maxRssKb, many.maxRssKb, few.status,
+                many.status);
+            flat = flat && few.peak == many.peak && few.peak > 0;
+        }
+        std::printf("   heap flat over re-asks: %s\n\n", verdict(flat));
     }
     if (wanted('5')) {
-    const CallsResult calls = measureCalls();
-    if (calls.available) {
-        std::printf("5. System calls of the typical run typed key by key (strace)\n");
-        std::printf("   writes to the terminal %zu, input waits %zu (target writes <= waits + 3: %s);"
-                    " writes to the form file %zu\n\n",
-                    calls.terminalWrites, calls.waits, verdict(calls.terminalWrites <= calls.waits + 3),
-                    calls.otherWrites);
-    } else {
-        std::printf("5. System calls: strace is not installed (bench/run installs it)\n\n");
-    }
-
+        const CallsResult calls = measureCalls();
+        if (calls.available) {
+            std::printf("5. System calls of the typical run typed key by key (strace)\n");
+            std::printf(
+                "   writes to the terminal %zu, input waits %zu (target writes <= waits + 3: %s);"
+                " writes to the form file %zu\n\n",
+                calls.terminalWrites, calls.waits, verdict(calls.terminalWrites <= calls.waits + 3),
+                calls.otherWrites);
+        } else {
+            std::printf("5. System calls: strace is not installed (bench/run installs it)\n\n");
+        }
     }
     if (wanted('6')) {
-    const SlowLineResult slow = measureSlowLine();
-    std::printf("6. Slow line: key sequences with 8 ms between their bytes\n");
-    std::printf("   %d of %d decoded as their keys; a lone Esc erased the line%s after %.1f ms"
-                " (target < 100 ms: %s)\n",
-                slow.decoded, slow.sequences, slow.escapeErased ? "" : " (NOT SEEN)", slow.escapeMs,
-                verdict(slow.decoded == slow.sequences && slow.escapeErased && slow.escapeMs < 100));
+        const SlowLineResult slow = measureSlowLine();
+        std::printf("6. Slow line: key sequences with 8 ms between their bytes\n");
+        std::printf(
+            "   %d of %d decoded as their keys; a lone Esc erased the line%s after %.1f ms"
+            " (target < 100 ms: %s)\n",
+            slow.decoded, slow.sequences, slow.escapeErased ? "" : " (NOT SEEN)", slow.escapeMs,
+            verdict(slow.decoded == slow.sequences && slow.escapeErased && slow.escapeMs < 100));
     }
 
     std::string cleanup = "rm -rf '" + workDirectory + "'";

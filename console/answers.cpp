@@ -130,7 +130,8 @@ AnswerItem parseAnswerItem(std::string_view line) {
     }
     if (rest.find(',') != std::string_view::npos) return {LineVerdict::redo, {}};
     const std::size_t last = rest.find_last_not_of(blank);
-    return {LineVerdict::accepted, std::string(rest.substr(0, last == std::string_view::npos ? 0 : last + 1))};
+    return {LineVerdict::accepted,
+            std::string(rest.substr(0, last == std::string_view::npos ? 0 : last + 1))};
 }
 
 NumberAnswer parseNumber(std::string_view line) {

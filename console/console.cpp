@@ -43,8 +43,8 @@ enum class InputMode {
 
 struct Console {
     ScreenModel screen;
-    std::string output;  // written out before a wait, at the end, and when full
-    std::string input;   // the bytes of the latest read
+    std::string output;             // written out before a wait, at the end, and when full
+    std::string input;              // the bytes of the latest read
     std::vector<KeyPress> decoded;  // the keys those bytes completed
     InputMode mode = InputMode::lines;
     bool bothTerminals = false;
@@ -127,7 +127,8 @@ KeyRead readTerminalKey(KeyPress& key) {
             flushPendingKeys(console.decoder, decoded);
             break;
         case InputWait::data:
-            for (const char c : bytes) feedKeyByte(console.decoder, static_cast<unsigned char>(c), decoded);
+            for (const char c : bytes)
+                feedKeyByte(console.decoder, static_cast<unsigned char>(c), decoded);
             break;
         }
         console.keys.insert(console.keys.end(), decoded.begin(), decoded.end());
@@ -175,8 +176,12 @@ std::string editLineOnScreen(std::string_view operation) {
         switch (result.outcome) {
         case EditOutcome::unchanged: break;
         case EditOutcome::refused: appendBeep(console.screen, console.output); break;
-        case EditOutcome::moved: appendLineUpdate(view, editor, characterTotal(editor), console.output); break;
-        case EditOutcome::edited: appendLineUpdate(view, editor, result.firstChanged, console.output); break;
+        case EditOutcome::moved:
+            appendLineUpdate(view, editor, characterTotal(editor), console.output);
+            break;
+        case EditOutcome::edited:
+            appendLineUpdate(view, editor, result.firstChanged, console.output);
+            break;
         case EditOutcome::lineEnded:
             appendMoveToLineEnd(view, editor, console.output);
             console.screen = screenAfterLine(view, OutputKind::terminal);
@@ -276,7 +281,7 @@ void startConsole() {
     const bool outTerminal = outputIsTerminal();
     console.screen.kind = outTerminal ? OutputKind::terminal : OutputKind::plain;
     console.bothTerminals = inTerminal && outTerminal;
-    console.mode = !inTerminal ? InputMode::lines
+    console.mode = !inTerminal   ? InputMode::lines
                    : outTerminal ? InputMode::editedKeys
                                  : InputMode::silentKeys;
     // Every buffer gets its room once: memory stays the same however long

@@ -44,31 +44,25 @@ FailureCode failureForError(FileOperation operation, int errorNumber) {
     switch (errorNumber) {
     case EACCES:
     case EISDIR:
-    case EPERM:
-        return FailureCode::pathFileAccessError;
+    case EPERM: return FailureCode::pathFileAccessError;
     case EROFS:
     case ETXTBSY:
     case EBUSY:
-    case EAGAIN:
-        return FailureCode::permissionDenied;
+    case EAGAIN: return FailureCode::permissionDenied;
     case ENOENT:
-    case ENOTDIR:
-        return FailureCode::pathNotFound;
-    case EIO:
-        return FailureCode::deviceIoError;
+    case ENOTDIR: return FailureCode::pathNotFound;
+    case EIO: return FailureCode::deviceIoError;
     case ENXIO:
-    case ENODEV:
-        return FailureCode::deviceUnavailable;
+    case ENODEV: return FailureCode::deviceUnavailable;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
         // At creation a full medium means no room for the new entry.
-        return operation == FileOperation::create ? FailureCode::tooManyFiles : FailureCode::diskFull;
+        return operation == FileOperation::create ? FailureCode::tooManyFiles
+                                                  : FailureCode::diskFull;
     case EMFILE:
-    case ENFILE:
-        return FailureCode::tooManyFiles;
-    default:
-        break;
+    case ENFILE: return FailureCode::tooManyFiles;
+    default: break;
     }
     return operation == FileOperation::create ? FailureCode::tooManyFiles
                                               : FailureCode::pathFileAccessError;

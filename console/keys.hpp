@@ -80,5 +80,4 @@ void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys);
 // Whether the decoder waits for more bytes of a key.
 inline bool keyPending(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
 
-
 }  // namespace mvgen

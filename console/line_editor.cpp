@@ -279,12 +279,11 @@ long shiftSinceShown(const LineView& view, const LineEditor& editor, std::size_t
     std::size_t oldOffset = 0;
     for (std::size_t i = 0; i < oldFrom; ++i) oldOffset += view.shownLengths[i];
     const std::size_t newOffset = byteOffset(editor, newFrom);
-    const bool same =
-        std::equal(view.shownLengths.begin() + static_cast<std::ptrdiff_t>(oldFrom),
-                   view.shownLengths.end(),
-                   editor.lengths.begin() + static_cast<std::ptrdiff_t>(newFrom)) &&
-        std::string_view(view.shownText).substr(oldOffset) ==
-            std::string_view(editor.text).substr(newOffset);
+    const bool same = std::equal(view.shownLengths.begin() + static_cast<std::ptrdiff_t>(oldFrom),
+                                 view.shownLengths.end(),
+                                 editor.lengths.begin() + static_cast<std::ptrdiff_t>(newFrom)) &&
+                      std::string_view(view.shownText).substr(oldOffset) ==
+                          std::string_view(editor.text).substr(newOffset);
     if (!same || moved == 0) return 0;
     const auto count = static_cast<long>(inserted ? total - shown : shown - total);
     return inserted ? count : -count;

@@ -27,12 +27,12 @@ struct LineEditor {
 };
 
 enum class EditOutcome {
-    unchanged,    // the key does nothing here
-    moved,        // only the edit position changed
-    edited,       // the text changed from `firstChanged` on
-    refused,      // the line would pass 255 bytes: beep
-    lineEnded,    // Enter
-    breakNow,     // Ctrl+C
+    unchanged,  // the key does nothing here
+    moved,      // only the edit position changed
+    edited,     // the text changed from `firstChanged` on
+    refused,    // the line would pass 255 bytes: beep
+    lineEnded,  // Enter
+    breakNow,   // Ctrl+C
 };
 
 struct EditResult {
@@ -52,9 +52,9 @@ inline std::size_t characterTotal(const LineEditor& editor) { return editor.leng
 // character stands in cell `startCell` (the prompt fills the cells before).
 struct LineView {
     int startCell = 0;
-    int cursorCell = 0;         // logical cell of the cursor
-    bool pendingWrap = false;   // the cursor waits at column 80 of the row before
-    int rowsShown = 1;          // rows from the first that exist on the screen
+    int cursorCell = 0;           // logical cell of the cursor
+    bool pendingWrap = false;     // the cursor waits at column 80 of the row before
+    int rowsShown = 1;            // rows from the first that exist on the screen
     std::size_t shownLength = 0;  // characters the screen shows
     // What the screen shows of the line, to tell an edit that only shifted
     // the rest of the line from one that changed it.

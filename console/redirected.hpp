@@ -16,9 +16,9 @@ std::string cleanRedirectedLine(std::string_view raw);
 
 // Redirected bytes not yet consumed, and the line end in progress.
 struct RedirectedInput {
-    std::string buffer;       // bytes read but not yet consumed
-    std::size_t offset = 0;   // start of the unconsumed bytes in `buffer`
-    std::string line;         // the current line so far, control bytes dropped
+    std::string buffer;                // bytes read but not yet consumed
+    std::size_t offset = 0;            // start of the unconsumed bytes in `buffer`
+    std::string line;                  // the current line so far, control bytes dropped
     bool afterCarriageReturn = false;  // an LF now still belongs to that CR
     bool lineStarted = false;          // some byte of the current line was read
 };

@@ -10,8 +10,8 @@ namespace {
 bool anyRequiredAnswerEmpty(const ApplicationRecord& record) {
     // The co-sysop is optional.
     return record.sysopName.empty() || record.streetAddress.empty() || record.city.empty() ||
-           record.stateProvince.empty() || record.postalCode.empty() ||
-           record.homePhone.empty() || record.workPhone.empty();
+           record.stateProvince.empty() || record.postalCode.empty() || record.homePhone.empty() ||
+           record.workPhone.empty();
 }
 
 void askNames(ApplicationRecord& record) {

@@ -26,33 +26,33 @@ void printLines(Lines lines) {
 
 void printRefusalText(RefusalKind kind) {
     switch (kind) {
-        case RefusalKind::docsNotRead:
-            printLines({"MVGEN26.DOC contains important information about Morva, including the",
-                        "minimum application requirements.  Please read the file (it's not very",
-                        "long) before filling out this application.  Thanks."});
-            return;
-        case RefusalKind::belowMinimum:
-            printLines({regretLine1, regretLine2, regretLine3,
-                        "requirements.  As a result, the application form will not be generated."});
-            return;
-        case RefusalKind::notApplicant:
-            printLines({"Since you're neither a current sysop updating board information or a",
-                        "prospective new member of Morva, there isn't much point in running the",
-                        "program, is there?"});
-            return;
-        case RefusalKind::unsupportedSoftware:
-            printLines({"Morva currently supports only PCBoard, Wildcat! and RemoteAccess.  Since",
-                        "you have indicated that you run some other bulletin board software, the",
-                        "application form will not be generated."});
-            return;
-        case RefusalKind::tooYoung:
-            printLines({regretLine1, regretLine2, regretLine3,
-                        "requirements.  One of those requirements is that a system have been",
-                        "in operation at least six months in its current location and running its",
-                        "current software.  Since your system does not meet that requirement, the",
-                        "application form will not be generated.  Please consider applying for",
-                        "membership in Morva once your system reaches the six month mark."});
-            return;
+    case RefusalKind::docsNotRead:
+        printLines({"MVGEN26.DOC contains important information about Morva, including the",
+                    "minimum application requirements.  Please read the file (it's not very",
+                    "long) before filling out this application.  Thanks."});
+        return;
+    case RefusalKind::belowMinimum:
+        printLines({regretLine1, regretLine2, regretLine3,
+                    "requirements.  As a result, the application form will not be generated."});
+        return;
+    case RefusalKind::notApplicant:
+        printLines({"Since you're neither a current sysop updating board information or a",
+                    "prospective new member of Morva, there isn't much point in running the",
+                    "program, is there?"});
+        return;
+    case RefusalKind::unsupportedSoftware:
+        printLines({"Morva currently supports only PCBoard, Wildcat! and RemoteAccess.  Since",
+                    "you have indicated that you run some other bulletin board software, the",
+                    "application form will not be generated."});
+        return;
+    case RefusalKind::tooYoung:
+        printLines({regretLine1, regretLine2, regretLine3,
+                    "requirements.  One of those requirements is that a system have been",
+                    "in operation at least six months in its current location and running its",
+                    "current software.  Since your system does not meet that requirement, the",
+                    "application form will not be generated.  Please consider applying for",
+                    "membership in Morva once your system reaches the six month mark."});
+        return;
     }
 }
 

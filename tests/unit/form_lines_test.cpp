@@ -54,8 +54,7 @@ Lakeside chat, amateur radio files and local news echoe
 
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
-    for (std::size_t end = text.find('\n'); end != std::string_view::npos;
-         end = text.find('\n')) {
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
         lines.emplace_back(text.substr(0, end));
         text.remove_prefix(end + 1);
     }
@@ -126,13 +125,11 @@ TEST(FormLines, MembersAndVendorsGetOneMoreLine) {
     const std::vector<Case> cases{
         {"member", "Y", "", "Harbour Hub", "", "Member Update Application", {"Harbour Hub"}},
         {"member, empty hub", "Y", "", "", "", "Member Update Application", {""}},
-        {"vendor", "N", "Y", "", "Chart Plotter, v2", "Vendor Application",
-         {"Chart Plotter, v2"}},
+        {"vendor", "N", "Y", "", "Chart Plotter, v2", "Vendor Application", {"Chart Plotter, v2"}},
         {"vendor, empty product", "N", "Y", "", "", "Vendor Application", {""}},
         {"applicant", "N", "N", "", "", "New Member Application", {}},
         // Never produced by the interview; the hub line comes first.
-        {"member and vendor", "Y", "Y", "Hub", "Product", "Vendor Application",
-         {"Hub", "Product"}},
+        {"member and vendor", "Y", "Y", "Hub", "Product", "Vendor Application", {"Hub", "Product"}},
     };
     const std::vector<std::string> common = splitLines(applicantForm);
     for (const Case& c : cases) {

@@ -197,13 +197,12 @@ TEST_F(FormWriter, FailedWriteOfEachLineKeepsTheLinesBeforeIt) {
         for (std::size_t line = 1; line <= count; ++line) {
             SCOPED_TRACE(record.formFileName + " line " + std::to_string(line));
             clearScratch();
-            EXPECT_EXIT(writeFormInScratch(record, {.failingWrite = static_cast<int>(line),
-                                                    .error = EIO}),
-                        ::testing::ExitedWithCode(1), "");
-            EXPECT_EQ(output(),
-                      reportAfterAnnouncement(record, FailureCode::deviceIoError,
-                                              "write line " + std::to_string(line) + " of " +
-                                                  record.formFileName));
+            EXPECT_EXIT(
+                writeFormInScratch(record, {.failingWrite = static_cast<int>(line), .error = EIO}),
+                ::testing::ExitedWithCode(1), "");
+            EXPECT_EQ(output(), reportAfterAnnouncement(record, FailureCode::deviceIoError,
+                                                        "write line " + std::to_string(line) +
+                                                            " of " + record.formFileName));
             EXPECT_EQ(form(record), formBytes(record, line - 1));
         }
     }
@@ -230,10 +229,12 @@ TEST_F(FormWriter, MediumThatTakesPartOfALineIsFull) {
         std::string keptOfLine8;
     };
     const std::vector<Case> cases{
-        {"part of the line, then no room", {.failingWrite = 8, .error = ENOSPC, .partialBytes = 4},
+        {"part of the line, then no room",
+         {.failingWrite = 8, .error = ENOSPC, .partialBytes = 4},
          line8.substr(0, 4)},
         {"part of the line, then a file-size limit",
-         {.failingWrite = 8, .error = EFBIG, .partialBytes = 4}, line8.substr(0, 4)},
+         {.failingWrite = 8, .error = EFBIG, .partialBytes = 4},
+         line8.substr(0, 4)},
         {"nothing taken and no error", {.failingWrite = 8, .writesNothing = true}, ""},
     };
     for (const Case& c : cases) {
