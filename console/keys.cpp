@@ -20,12 +20,8 @@ bool isParameterByte(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
-// The key a finished CSI sequence names ("ESC [" already stripped).
-Key csiKey(std::string_view body) {
-    const char final = body.back();
-    const std::string_view parameters = body.substr(0, body.size() - 1);
-    // The first parameter alone decides; modifiers follow a semicolon.
-    const std::string_view first = parameters.substr(0, parameters.find(';'));
+// The key that a sequence ending in a letter names, after CSI or SS3.
+Key letterKey(char final) {
     switch (final) {
     case 'A': return Key::up;
     case 'B': return Key::down;
@@ -33,26 +29,22 @@ Key csiKey(std::string_view body) {
     case 'D': return Key::left;
     case 'H': return Key::home;
     case 'F': return Key::end;
-    case '~':
-        if (first == "1" || first == "7") return Key::home;
-        if (first == "4" || first == "8") return Key::end;
-        if (first == "2") return Key::insert;
-        if (first == "3") return Key::del;
-        return Key::unknown;
     default: return Key::unknown;
     }
 }
 
-Key ss3Key(char final) {
-    switch (final) {
-    case 'A': return Key::up;
-    case 'B': return Key::down;
-    case 'C': return Key::right;
-    case 'D': return Key::left;
-    case 'H': return Key::home;
-    case 'F': return Key::end;
-    default: return Key::unknown;
-    }
+// The key a finished CSI sequence names ("ESC [" already stripped).
+Key csiKey(std::string_view body) {
+    const char final = body.back();
+    if (final != '~') return letterKey(final);
+    // The first parameter alone decides; modifiers follow a semicolon.
+    const std::string_view parameters = body.substr(0, body.size() - 1);
+    const std::string_view first = parameters.substr(0, parameters.find(';'));
+    if (first == "1" || first == "7") return Key::home;
+    if (first == "4" || first == "8") return Key::end;
+    if (first == "2") return Key::insert;
+    if (first == "3") return Key::del;
+    return Key::unknown;
 }
 
 enum class SequenceState { incomplete, complete, broken };
@@ -95,7 +87,7 @@ KeyPress completedEscapeKey(std::string_view seq) {
     if (introducer == '[' && seq[2] != '[' && isFinalByte(static_cast<unsigned char>(seq.back()))) {
         return namedKey(csiKey(seq.substr(2)));
     }
-    if (introducer == 'O') return namedKey(ss3Key(seq.back()));
+    if (introducer == 'O') return namedKey(letterKey(seq.back()));
     return namedKey(Key::unknown);
 }
 

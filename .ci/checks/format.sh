@@ -3,13 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if ! command -v clang-format >/dev/null; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
-        --no-install-recommends clang-format
-fi
+tools/install-packages clang-format
 
 dirs=()
 for d in console record interview form app tests bench fuzz; do

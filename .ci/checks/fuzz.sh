@@ -12,17 +12,7 @@ seconds="${FUZZ_SECONDS:-20}"
 targets="${FUZZ_TARGETS:-fuzz_answer_item fuzz_number fuzz_key_decoder fuzz_line_editor fuzz_redirected}"
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) from Debian.
-missing=""
-for p in clang libclang-rt-14-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
-        --no-install-recommends $missing
-fi
+tools/install-packages clang libclang-rt-14-dev
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

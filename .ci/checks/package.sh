@@ -16,14 +16,7 @@ fail() {
 }
 
 # dpkg-dev: dpkg-shlibdeps for the dependencies; groff-base and mandoc: the lint.
-missing=""
-for p in dpkg-dev groff-base mandoc; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    apt_get update
-    apt_get install --no-install-recommends $missing
-fi
+tools/install-packages dpkg-dev groff-base mandoc
 
 work=$(mktemp -d)
 installed_here=no

@@ -5,23 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-apt_get() {
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@"
-}
 fail() {
     echo "static analysis: $*" >&2
     exit 1
 }
 
-missing=""
-command -v clang-tidy >/dev/null || missing="$missing clang-tidy"
-command -v cppcheck >/dev/null || missing="$missing cppcheck"
-if [ -n "$missing" ]; then
-    apt_get update
-    apt_get install --no-install-recommends $missing
-fi
+tools/install-packages clang-tidy cppcheck
 clang-tidy --version | grep -i version
 cppcheck --version
 
