@@ -81,6 +81,20 @@ struct Terminal {
         }
     }
 
+    // Inserts (count > 0) or deletes (count < 0) cells at the cursor: the
+    // rest of the row moves right or left, cells pushed past the end are
+    // lost, and the cells opened are blank.
+    void shiftRow(int count) {
+        auto& cells = rows[static_cast<std::size_t>(row)];
+        const auto at = [&cells](int c) -> Glyph& { return cells[static_cast<std::size_t>(c)]; };
+        if (count > 0) {
+            for (int c = width - 1; c >= column; --c)
+                at(c) = c - count >= column ? at(c - count) : 0;
+        } else {
+            for (int c = column; c < width; ++c) at(c) = c - count < width ? at(c - count) : 0;
+        }
+    }
+
     void control(char final, int count, bool countGiven) {
         require(!pendingWrap, "no cursor control while a wrap is pending");
         const int n = countGiven ? count : 1;
@@ -107,6 +121,8 @@ struct Terminal {
             break;
         case 'K': erase(row, column, row); break;
         case 'J': erase(row, column, static_cast<int>(rows.size())); break;
+        case '@': shiftRow(n); break;
+        case 'P': shiftRow(-n); break;
         default: require(false, "only the listed control sequences are written");
         }
     }
