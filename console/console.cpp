@@ -389,13 +389,4 @@ void releaseOpenFile(int descriptor) {
     setDescriptorToCloseOnSignal(-1);
 }
 
-namespace detail {
-// The failure report writes through the console's own model.
-void writeReportLine(std::string_view line) {
-    appendLineBreak(console.screen, console.output);
-    appendWrapped(console.screen, line, console.output);
-    appendLineBreak(console.screen, console.output);
-}
-}  // namespace detail
-
 }  // namespace mvgen

@@ -7,10 +7,6 @@
 
 namespace mvgen {
 
-namespace detail {
-void writeReportLine(std::string_view line);
-}
-
 std::string_view failureText(int code) {
     switch (static_cast<FailureCode>(code)) {
     case FailureCode::deviceFault: return "Device fault";
@@ -36,7 +32,10 @@ std::string failureReportLine(FailureCode code, std::string_view location) {
 }
 
 void reportFailure(FailureCode code, std::string_view location) {
-    detail::writeReportLine(failureReportLine(code, location));
+    // The report stands on a row of its own: a line break first, so that
+    // a cursor already in column 1 leaves an empty row above it.
+    printLine("");
+    printLine(failureReportLine(code, location));
     abortProgram(AbortCause::failure);
 }
 
