@@ -1,5 +1,5 @@
 // Answer items (promptAnswer), numbers (promptNumber) and foldUpper:
-// Part 1.1's answer item rules and number rules.
+// how a typed line becomes one answer item or one number.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct ItemCase {
 };
 
 constexpr ItemCase itemCases[] = {
-    // Part 1.1's edge cases.
+    // The cases that matter most at the yes/no prompts.
     {"y", LineVerdict::accepted, "y"},
     {"  y  ", LineVerdict::accepted, "y"},
     {"\"y\"", LineVerdict::accepted, "y"},
@@ -83,7 +83,7 @@ struct NumberCase {
 };
 
 constexpr NumberCase numberCases[] = {
-    // Part 1.1's edge cases.
+    // The cases that matter most at the menu prompts.
     {"3", LineVerdict::accepted, 3.0F},
     {"  3  ", LineVerdict::accepted, 3.0F},
     {"3.0", LineVerdict::accepted, 3.0F},

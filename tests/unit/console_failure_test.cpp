@@ -1,4 +1,4 @@
-// The failure report of Part 1.2: the texts of the codes, the report's line,
+// The failure report: the texts of the codes, the report's line,
 // and how the host's error numbers map to the codes.
 
 #include <gtest/gtest.h>
@@ -125,7 +125,7 @@ const ErrorCase errorCases[] = {
     {FileOperation::close, EIO, FailureCode::deviceIoError, "close EIO"},
     {FileOperation::create, ENXIO, FailureCode::deviceUnavailable, "create ENXIO"},
     {FileOperation::create, ENODEV, FailureCode::deviceUnavailable, "create ENODEV"},
-    // Anything else: creation fails as "Too many files" (Part 1.2's catch-all
+    // Anything else: creation fails as "Too many files" (the catch-all
     // for creation), writing as a refused access.
     {FileOperation::create, ENAMETOOLONG, FailureCode::tooManyFiles, "create ENAMETOOLONG"},
     {FileOperation::create, ELOOP, FailureCode::tooManyFiles, "create ELOOP"},

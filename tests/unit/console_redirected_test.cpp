@@ -1,4 +1,4 @@
-// Redirected input (decision 3 of issue 2): cleaning a line, and taking lines
+// Redirected input: cleaning a line, and taking lines
 // and keys from a stream in which CR LF, LF and CR are each one Enter.
 
 #include <gtest/gtest.h>
@@ -279,7 +279,7 @@ TEST(TakeRedirectedKey, EmptyLineAnswersAKeyWait) {
 }
 
 TEST(TakeRedirectedKey, YThenEnterLeavesAnEmptyAnswer) {
-    // Part 1.1: "Y" and Enter at a key wait end the wait with the Y; the
+    // "Y" and Enter at a key wait end the wait with the Y; the
     // Enter is read by the next prompt as an empty answer.
     for (const std::string_view end : {"\n", "\r\n", "\r"}) {
         RedirectedInput input;
