@@ -10,7 +10,10 @@ namespace mvgen {
 namespace {
 
 // A break that arrived while the program was busy is honoured before the
-// next step starts; failure reports name the step that runs.
+// next step starts; failure reports name the step that runs. A step that
+// asks questions has a name of at most 13 characters: the longest report it
+// can give, "Input past end of file" at "promptAnswer, " and the name, then
+// still fits on one row of 80 columns.
 void beginStep(std::string_view step) {
     honourPendingBreak();
     setCurrentStep(step);
@@ -24,7 +27,7 @@ void gate(ApplicationRecord& record) {
         thanksScreen();
         return;
     }
-    beginStep("applying-sysop question");
+    beginStep("applicant");
     applyingSysopQuestion(record);
     beginStep("vendor screen");
     vendorScreen(record);
