@@ -24,15 +24,21 @@ int posixOpen(const char* path, int flags, mode_t mode) { return ::open(path, fl
     reportFailure(failureForError(operation, errorNumber), location);
 }
 
-// Symbolic links are followed, as for any other file the user names.
+// Symbolic links are followed, as for any other file the user names. The
+// open does not wait: a FIFO of that name without a reader would otherwise
+// hang the program, and is reported instead ("Device unavailable").
 int createForm(const std::string& name) {
-    const int descriptor =
-        formFileCalls.open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int descriptor = formFileCalls.open(
+        name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0) {
         const int errorNumber = errno;
         reportFileError(FileOperation::create, errorNumber, "create " + name);
     }
     registerOpenFile(descriptor);
+    // Writes wait again as usual. Where the flag cannot be cleared, it only
+    // matters for special files, whose refused writes are then reported.
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0) (void)fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     return descriptor;
 }
 

@@ -155,6 +155,12 @@ class FileFailures(unittest.TestCase):
         result = run(interview(), setup=lambda d: os.mkdir(os.path.join(d, "APPLY.FRM")))
         self.assert_failure(result, "Path/File access error")
 
+    def test_fifo_named_like_the_form_without_a_reader(self):
+        # Opening it must not wait for a reader that never comes.
+        result = run(interview(), setup=lambda d: os.mkfifo(os.path.join(d, "APPLY.FRM")),
+                     timeout=10)
+        self.assert_failure(result, "Device unavailable")
+
     def test_form_name_linked_to_a_full_device(self):
         result = run(interview(),
                      setup=lambda d: os.symlink("/dev/full", os.path.join(d, "APPLY.FRM")))
