@@ -181,6 +181,7 @@ std::string editLineOnScreen(std::string_view operation) {
             break;
         case EditOutcome::edited:
             appendLineUpdate(view, editor, result.firstChanged, console.output);
+            if (result.beep) appendBeep(console.screen, console.output);
             break;
         case EditOutcome::lineEnded:
             appendMoveToLineEnd(view, editor, console.output);

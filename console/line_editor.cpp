@@ -70,8 +70,9 @@ EditResult typeTab(LineEditor& editor) {
     EditResult result{EditOutcome::refused, first};
     while (editor.position < target) {
         if (typeCharacter(editor, " ").outcome == EditOutcome::refused) {
-            // Blanks typed before the line filled up stay.
-            return editor.position == first ? result : EditResult{EditOutcome::edited, first};
+            // Blanks typed before the line filled up stay; the one that did
+            // not fit is refused with the beep all the same.
+            return editor.position == first ? result : EditResult{EditOutcome::edited, first, true};
         }
     }
     return {EditOutcome::edited, first};

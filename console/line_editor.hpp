@@ -38,6 +38,7 @@ enum class EditOutcome {
 struct EditResult {
     EditOutcome outcome = EditOutcome::unchanged;
     std::size_t firstChanged = 0;  // first character whose cell must be drawn again
+    bool beep = false;             // part of the key was refused: the line filled up
 };
 
 // Applies one key to the line. Keeps the line at most 255 bytes, free of

@@ -224,6 +224,7 @@ TEST(ApplyKey, TabAtTheLimit) {
     type(editor, std::string(252, 'a'));
     const EditResult partial = press(editor, tabKey);
     EXPECT_EQ(partial.outcome, EditOutcome::edited);
+    EXPECT_TRUE(partial.beep);  // the fourth blank did not fit
     EXPECT_EQ(editor.text, std::string(252, 'a') + "   ");
     const EditResult none = press(editor, tabKey);
     EXPECT_EQ(none.outcome, EditOutcome::refused);
