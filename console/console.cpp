@@ -155,6 +155,13 @@ bool readMoreRedirected() {
     reportFailure(FailureCode::inputPastEndOfFile, location);
 }
 
+// Takes the cursor behind the line's last character, where whatever comes
+// after the answer is written.
+void leaveLine(LineView& view, const LineEditor& editor) {
+    appendMoveToLineEnd(view, editor, console.output);
+    console.screen = screenAfterLine(view, OutputKind::terminal);
+}
+
 // A line typed at the terminal and edited on the screen.
 std::string editLineOnScreen(std::string_view operation) {
     LineEditor editor;
@@ -162,14 +169,8 @@ std::string editLineOnScreen(std::string_view operation) {
     for (;;) {
         KeyPress key;
         switch (readTerminalKey(key)) {
-        case KeyRead::breakKey:
-            appendMoveToLineEnd(view, editor, console.output);
-            console.screen = screenAfterLine(view, OutputKind::terminal);
-            breakNow();
-        case KeyRead::endOfInput:
-            appendMoveToLineEnd(view, editor, console.output);
-            console.screen = screenAfterLine(view, OutputKind::terminal);
-            inputRanOut(operation);
+        case KeyRead::breakKey: leaveLine(view, editor); breakNow();
+        case KeyRead::endOfInput: leaveLine(view, editor); inputRanOut(operation);
         case KeyRead::key: break;
         }
         const EditResult result = applyKey(editor, key);
@@ -184,14 +185,12 @@ std::string editLineOnScreen(std::string_view operation) {
             if (result.beep) appendBeep(console.screen, console.output);
             break;
         case EditOutcome::lineEnded:
-            appendMoveToLineEnd(view, editor, console.output);
-            console.screen = screenAfterLine(view, OutputKind::terminal);
+            leaveLine(view, editor);
             appendLineBreak(console.screen, console.output);
             return editor.text;
         case EditOutcome::breakNow:
             // Ctrl+C: the edit position first moves to the end of the text.
-            appendMoveToLineEnd(view, editor, console.output);
-            console.screen = screenAfterLine(view, OutputKind::terminal);
+            leaveLine(view, editor);
             breakNow();
         }
     }
@@ -240,8 +239,8 @@ std::string readRedirectedLine(std::string_view operation) {
     }
 }
 
+// Always follows showPrompt, which honoured a pending break already.
 std::string readAnswerLine(std::string_view operation) {
-    honourBreak();
     switch (console.mode) {
     case InputMode::editedKeys: return editLineOnScreen(operation);
     case InputMode::silentKeys: return editLineSilently(operation);
@@ -375,7 +374,6 @@ void abortProgram(AbortCause cause) {
 }
 
 void setCurrentStep(std::string_view step) { console.step = step; }
-std::string_view currentStep() { return console.step; }
 
 void honourPendingBreak() { honourBreak(); }
 

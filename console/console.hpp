@@ -45,8 +45,6 @@ enum class AbortCause { breakKey, failure };
 
 // Names the interview step that runs now; failure reports quote it.
 void setCurrentStep(std::string_view step);
-// The step last named by setCurrentStep.
-std::string_view currentStep();
 
 // Carries out a break that arrived while the program was busy: call between
 // steps of work that does not wait for keys (the form writer, between lines).

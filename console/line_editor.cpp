@@ -257,15 +257,6 @@ void clearLeftover(LineView& view, std::size_t oldShown, std::string& out) {
     out += sameRow ? "\x1b[K" : "\x1b[J";
 }
 
-// Sequences that insert or delete blank cells at the cursor; the rest of
-// the row shifts, and what passes column 80 is lost.
-std::string shiftSequence(std::size_t cells, char final) {
-    std::string sequence = "\x1b[";
-    if (cells != 1) sequence += std::to_string(cells);
-    sequence += final;
-    return sequence;
-}
-
 // How the characters from `from` on moved since the screen showed the line:
 // n when n characters were put in at `from` and the rest follows them
 // unchanged, -n when n were taken out there, 0 for any other change.
@@ -342,10 +333,10 @@ void shiftRowsRight(LineView& view, const LineEditor& editor, std::size_t from, 
             moved >= (cut ? cutAndInsertWorthwhile : insertWorthwhile)) {
             if (cut) {
                 standOnShownCell(view, editor, cellOf(view, rowStart - fresh), out);
-                out += shiftSequence(fresh, 'P');
+                out += controlSequence(fresh, 'P');
             }
             standOnShownCell(view, editor, cellOf(view, index), out);
-            out += shiftSequence(fresh, '@');
+            out += controlSequence(fresh, '@');
             writeCharacters(view, characterBytes(editor, index, index + fresh), out);
         } else {
             moveCursor(view, editor, cellOf(view, index), out);
@@ -371,7 +362,7 @@ void shiftRowsLeft(LineView& view, const LineEditor& editor, std::size_t from, s
         view.shownLength = index;
         if (moved >= deleteWorthwhile) {
             standOnShownCell(view, editor, cellOf(view, index), out);
-            out += shiftSequence(count, 'P');
+            out += controlSequence(count, 'P');
             const std::size_t refill = rowStart - count;
             if (newEnd > refill) {
                 view.shownLength = refill;

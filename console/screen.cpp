@@ -6,13 +6,6 @@ namespace mvgen {
 
 namespace {
 
-std::string csi(int count, char final) {
-    std::string sequence = "\x1b[";
-    if (count != 1) sequence += std::to_string(count);
-    sequence += final;
-    return sequence;
-}
-
 // The cheapest way to go from one column to another on the same row, the
 // cursor not in the pending-wrap state.
 std::string horizontalMove(int from, int to, std::string_view rewrite) {
@@ -24,16 +17,22 @@ std::string horizontalMove(int from, int to, std::string_view rewrite) {
     if (to == 1) consider("\r");
     if (to < from) {
         consider(std::string(static_cast<std::size_t>(from - to), '\b'));
-        consider(csi(from - to, 'D'));
+        consider(controlSequence(static_cast<std::size_t>(from - to), 'D'));
     } else {
-        consider(csi(to - from, 'C'));
+        consider(controlSequence(static_cast<std::size_t>(to - from), 'C'));
         if (!rewrite.empty()) consider(std::string(rewrite));
-        if (to > 1) consider("\r" + csi(to - 1, 'C'));
     }
     return best;
 }
 
 }  // namespace
+
+std::string controlSequence(std::size_t count, char final) {
+    std::string sequence = "\x1b[";
+    if (count != 1) sequence += std::to_string(count);
+    sequence += final;
+    return sequence;
+}
 
 int roomLeft(const ScreenModel& screen) {
     return screen.pendingWrap ? 0 : screenWidth + 1 - screen.column;
@@ -125,12 +124,13 @@ void appendCursorMove(const CursorPlace& from, const CursorPlace& to, std::strin
         column = 1;
         rewrite = {};
     }
-    if (to.row < from.row) out += csi(from.row - to.row, 'A');
+    if (to.row < from.row) out += controlSequence(static_cast<std::size_t>(from.row - to.row), 'A');
     if (to.row > from.row) {
         const int rows = to.row - from.row;
         // With output processing off, LF moves straight down; the rows
         // below exist already, so nothing scrolls.
-        out += rows <= 3 ? std::string(static_cast<std::size_t>(rows), '\n') : csi(rows, 'B');
+        out += rows <= 3 ? std::string(static_cast<std::size_t>(rows), '\n')
+                         : controlSequence(static_cast<std::size_t>(rows), 'B');
     }
     if (to.row != from.row) rewrite = {};
     out += horizontalMove(column, to.column, rewrite);

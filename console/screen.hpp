@@ -36,6 +36,9 @@ struct ScreenModel {
     bool pendingWrap = false;
 };
 
+// ESC [ n and the final byte; n is left out when it is 1.
+std::string controlSequence(std::size_t count, char final);
+
 // Room left on the current row: 81 minus the column, 0 while a wrap is pending.
 int roomLeft(const ScreenModel& screen);
 
