@@ -241,7 +241,13 @@ void requireScreenShowsLine(const Terminal& terminal, const mvgen::LineEditor& e
     // column 80 of the row before it.
     const int cursor = view.startCell + static_cast<int>(editor.position);
     require(view.cursorCell == cursor, "the view's cursor is at the edit position");
-    require(terminal.pendingWrap == view.pendingWrap, "the wrap state is as the view says");
+    // A wrap the view calls pending may stand on the prompt's last cell
+    // without being pending on the terminal: the editor cannot write that
+    // cell again. It makes no difference, since the pending-wrap state is
+    // only ever left by a carriage return or a line break.
+    const bool onPromptsLastCell = view.pendingWrap && cursor == view.startCell;
+    require(terminal.pendingWrap == view.pendingWrap || onPromptsLastCell,
+            "the wrap state is as the view says");
     if (view.pendingWrap) {
         require(cursor % width == 0 && terminal.row == cursor / width - 1 &&
                     terminal.column == width - 1,
@@ -372,9 +378,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 requireScreenShowsLine(terminal, editor, view);
                 const mvgen::ScreenModel after =
                     mvgen::screenAfterLine(view, mvgen::OutputKind::terminal);
-                require(after.column == terminal.column + 1 &&
-                            after.pendingWrap == terminal.pendingWrap,
+                require(after.column == terminal.column + 1,
                         "the console's cursor is where the terminal's is");
+                // What the console writes next ("*Break*", say) stands right
+                // behind the line, on the next row after column 80.
+                mvgen::ScreenModel next = after;
+                std::string behind;
+                mvgen::appendWrapped(next, "*", behind);
+                terminal.feed(behind);
+                const int end = view.startCell + static_cast<int>(mvgen::characterTotal(editor));
+                require(terminal.row == end / width &&
+                            terminal.rows[static_cast<std::size_t>(end / width)]
+                                         [static_cast<std::size_t>(end % width)] == '*',
+                        "what follows the line stands right behind it");
                 return 0;
             }
             }
