@@ -38,7 +38,9 @@ for target in $targets; do
     mkdir -p "$work/$target"
     log="$work/$target.log"
     status=0
-    "$binary" -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10 \
+    # A fixed seed (FUZZ_SEED to change it) lets a finding be found again.
+    "$binary" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" \
+        -max_len="$(max_len "$target")" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
         "$work/$target" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
