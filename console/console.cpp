@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "console/answers.hpp"
+#include "console/editor/keys.hpp"
+#include "console/editor/line_editor.hpp"
+#include "console/editor/screen.hpp"
+#include "console/editor/text.hpp"
 #include "console/failure.hpp"
-#include "console/keys.hpp"
-#include "console/line_editor.hpp"
 #include "console/redirected.hpp"
-#include "console/screen.hpp"
-#include "console/terminal.hpp"
-#include "console/text.hpp"
+#include "console/terminal/terminal.hpp"
 
 namespace mvgen {
 

@@ -1,7 +1,7 @@
 #include "console/redirected.hpp"
 
-#include "console/line_editor.hpp"
-#include "console/text.hpp"
+#include "console/editor/line_editor.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 

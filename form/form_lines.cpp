@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text.hpp"
+#include "console/editor/text.hpp"
 #include "form/form.hpp"
 #include "record/application_record.hpp"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.hpp"
-#include "console/text.hpp"
+#include "console/editor/keys.hpp"
+#include "console/editor/text.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 using mvgen::fuzz::require;

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.hpp"
-#include "console/line_editor.hpp"
-#include "console/screen.hpp"
-#include "console/text.hpp"
+#include "console/editor/keys.hpp"
+#include "console/editor/line_editor.hpp"
+#include "console/editor/screen.hpp"
+#include "console/editor/text.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 using mvgen::fuzz::broken;

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/line_editor.hpp"
+#include "console/editor/line_editor.hpp"
+#include "console/editor/text.hpp"
 #include "console/redirected.hpp"
-#include "console/text.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 using mvgen::fuzz::require;

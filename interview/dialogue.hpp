@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/text.hpp"
+#include "console/editor/text.hpp"
 #include "record/application_record.hpp"
 
 namespace mvgen {

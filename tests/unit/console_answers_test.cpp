@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/answers.hpp"
-#include "console/text.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.hpp"
+#include "console/editor/keys.hpp"
 
 namespace mvgen {
 namespace {

@@ -12,10 +12,10 @@
 
 #include <vterm.h>
 
-#include "console/keys.hpp"
-#include "console/line_editor.hpp"
-#include "console/screen.hpp"
-#include "console/text.hpp"
+#include "console/editor/keys.hpp"
+#include "console/editor/line_editor.hpp"
+#include "console/editor/screen.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 namespace {

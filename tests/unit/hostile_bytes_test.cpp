@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/answers.hpp"
-#include "console/keys.hpp"
-#include "console/line_editor.hpp"
+#include "console/editor/keys.hpp"
+#include "console/editor/line_editor.hpp"
+#include "console/editor/screen.hpp"
 #include "console/redirected.hpp"
-#include "console/screen.hpp"
 
 namespace mvgen {
 namespace {

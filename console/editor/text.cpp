@@ -1,4 +1,4 @@
-#include "console/text.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.hpp"
-#include "console/screen.hpp"
+#include "console/editor/keys.hpp"
+#include "console/editor/screen.hpp"
 
 namespace mvgen {
 

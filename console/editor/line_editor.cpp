@@ -1,8 +1,8 @@
-#include "console/line_editor.hpp"
+#include "console/editor/line_editor.hpp"
 
 #include <algorithm>
 
-#include "console/text.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 

@@ -1,6 +1,6 @@
-#include "console/screen.hpp"
+#include "console/editor/screen.hpp"
 
-#include "console/text.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 

@@ -1,4 +1,4 @@
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "console/keys.hpp"
+#include "console/editor/keys.hpp"
 
-#include "console/text.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 
