@@ -67,20 +67,12 @@ gzip -t /usr/share/man/man1/mvgen.1.gz || fail "the installed manual page is not
 
 echo "-- an interview with the installed mvgen"
 mkdir "$work/run"
-answers=(
-    ""                                    # title screen: a key
-    Y Y N Y N ""                          # gate: docs, requirements, member, applying, vendor; key
-    Y "Sam Sample" "Alex Sample" "12 Harbour Road" Lakeview ON "X0X 0X0"
-    "(555) 555-0100" "(555) 555-0101" Y   # personal data and its review
-    N Y Lighthouse Lakeview ON "(555) 555-0142" 2
-    2 3                                   # software, length of operation
-    N N Y N N Y Y Y Y Y Y ""              # modems and speeds; key
-    Y ""                                  # board review; key
-    "Lakeside chat and local news"        # description
-    ""                                    # between the closing screens
-)
+# The typical run (tests/typical_run.tsv); the form keeps 55 characters of
+# its description.
+description=$(awk -F '\t' '$1 == "description" { print $3 }' tests/typical_run.tsv)
+tests/typical-answers >"$work/answers.txt"
 status=0
-(cd "$work/run" && printf '%s\n' "${answers[@]}" | /usr/bin/mvgen >transcript.txt) || status=$?
+(cd "$work/run" && /usr/bin/mvgen <"$work/answers.txt" >transcript.txt) || status=$?
 [ "$status" -eq 0 ] || fail "the interview ended with status $status"
 form="$work/run/APPLY.FRM"
 [ -f "$form" ] || fail "the interview wrote no APPLY.FRM"
@@ -92,7 +84,7 @@ line() { sed -n "$1p" "$form" | tr -d '\r'; }
 [ "$(line 2)" = "*          PLEASE DO NOT EDIT THIS FORM!           *" ] || fail "line 2 of APPLY.FRM: $(line 2)"
 [ "$(line 7)" = "New Member Application" ] || fail "line 7 of APPLY.FRM: $(line 7)"
 [ "$(line 8)" = "Sam Sample" ] || fail "line 8 of APPLY.FRM: $(line 8)"
-[ "$(line 36)" = "Lakeside chat and local news" ] || fail "line 36 of APPLY.FRM: $(line 36)"
+[ -n "$description" ] && [ "$(line 36)" = "${description:0:55}" ] || fail "line 36 of APPLY.FRM: $(line 36)"
 tail -c 40 "$work/run/transcript.txt" | grep -q ', Morva Admissions Administrator$' ||
     fail "the transcript does not end with the signature"
 

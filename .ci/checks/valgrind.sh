@@ -13,19 +13,8 @@ binary="$PWD/build/default/app/mvgen"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A new applicant: title key; gate; welcome key; personal data and review;
-# board, software 2, length 3; modems and their key; review and key;
-# description; the key between the instruction screens.
-typical=(
-    "" Y Y N Y N ""
-    Y "Sam Sample" "Alex Sample" "12 Harbour Road" Lakeview ON "X0X 0X0"
-    "(555) 555-0100" "(555) 555-0101" Y
-    N Y Lighthouse Lakeview ON "(555) 555-0142" 2 2 3
-    N N Y N N Y Y Y Y Y Y ""
-    Y ""
-    "Lakeside chat, amateur radio files and local news echoes daily"
-    ""
-)
+# The typical run (tests/typical_run.tsv), one answer a line.
+mapfile -t typical < <(tests/typical-answers)
 
 memcheck() {
     local name="$1" expected="$2"
@@ -48,4 +37,5 @@ memcheck() {
 memcheck typical 0 "${typical[@]}"
 [ -s "$work/typical/APPLY.FRM" ] || { echo "valgrind check: no form written" >&2; exit 1; }
 # The input ends at the first personal question: "Input past end of file".
-memcheck input-ends 1 "${typical[@]:0:8}"
+mapfile -t cut_short < <(tests/typical-answers "Primary Sysop Name: ")
+memcheck input-ends 1 "${cut_short[@]}"

@@ -9,25 +9,29 @@ import os
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from dataclasses import dataclass, field
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import typical_run as fixture  # noqa: E402  (tests/typical_run.py)
+
 BINARY = os.environ.get("MVGEN_BINARY", "")
 FORM_NAMES = ("APPLY.FRM", "UPDATE.FRM")
 
-# The answers of a typical run, section by section.
-TITLE_KEY = [""]
-APPLICANT_GATE = ["Y", "Y", "N", "Y", "N", ""]
+# The answers of the typical run (tests/typical_run.tsv), part by part, and
+# two other ways through the gate.
+TITLE_KEY = fixture.answers("title")
+APPLICANT_GATE = fixture.answers("gate")
 MEMBER_GATE = ["Y", "Y", "Y", ""]
 VENDOR_GATE = ["Y", "Y", "N", "Y", "Y", "Chart Plotter, v2", ""]
-PERSONAL = ["Y", "Sam Sample", "Alex Sample", "12 Harbour Road", "Lakeview", "ON", "X0X 0X0",
-            "(555) 555-0100", "(555) 555-0101", "Y"]
-BOARD = ["N", "Y", "Lighthouse", "Lakeview", "ON", "(555) 555-0142", "2", "2", "3"]
-MODEMS = ["N", "N", "Y", "N", "N", "Y", "Y", "Y", "Y", "Y", "Y", ""]
-REVIEW_CONFIRMED = ["Y", ""]
-DESCRIPTION = "Lakeside chat, amateur radio files and local news echoes daily"
-CLOSING_KEY = [""]
+PERSONAL = fixture.answers("personal") + fixture.answers("personal-review")
+BOARD = fixture.answers("board")
+MODEMS = fixture.answers("modems")
+REVIEW_CONFIRMED = fixture.answers("board-review")
+DESCRIPTION = fixture.answers("description")[0]
+CLOSING_KEY = fixture.answers("closing")
 
 
 def interview(gate=None, personal=None, board_passes=None, listing=None):

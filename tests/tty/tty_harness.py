@@ -18,11 +18,15 @@ import platform
 import select
 import shutil
 import signal
+import sys
 import tempfile
 import time
 
 import pexpect
 import pyte
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import typical_run as fixture  # noqa: E402  (tests/typical_run.py)
 
 BINARY = os.environ.get("MVGEN_BINARY", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -406,61 +410,46 @@ class Session:
         self._sent_since_base = 0
 
 
-# ---- the answers of a typical run -----------------------------------------
+# ---- the answers of the typical run -----------------------------------------
 #
 # Each step is (prompt, reply): the reply is sent once the cursor stands
 # behind the prompt; a prompt of None is a key wait, answered with a blank.
+# The prompts and answers come from tests/typical_run.tsv.
 
-GATE = [
-    (None, " "),
-    ("Let's begin: Have you read MVGEN26.DOC (Y/N)? ", "Y"),
-    ("MVGEN.DOC (Y/N)? ", "Y"),
-    ("Is your BBS currently a member of Morva (Y/N)? ", "N"),
-    ("Are you a sysop applying for membership in Morva (Y/N)? ", "Y"),
-    ("Are you applying for Vendor Membership in Morva (Y/N)? ", "N"),
-    (None, " "),
-]
 
-PERSONAL_PROMPTS = ["Primary Sysop Name: ", "Co-Sysop: ", "Street Address: ", "City: ",
-                    "State/Province: ", "Zip/Postal Code: ", "HOME Voice Phone Number: ",
-                    "WORK Voice Phone Number: "]
-PERSONAL_VALUES = ["Sam Sample", "Alex Sample", "12 Harbour Road", "Lakeview", "ON", "X0X 0X0",
-                   "(555) 555-0100", "(555) 555-0101"]
-REVIEW_QUESTION = "Is the above information correct (Y/N)? "
+def _steps(part):
+    return [(step.prompt, step.answer) if step.prompt else (None, " ")
+            for step in fixture.part(part)]
 
-BOARD_PROMPTS = ["BBS Name: ", "BBS City: ", "BBS State: ", "BBS Phone No.: ", "No. of Nodes: "]
-BOARD_VALUES = ["Lighthouse", "Lakeview", "ON", "(555) 555-0142", "2"]
 
-MODEM_PROMPTS = [
-    "Does your system support US Robotics HST or HST Dual Standard modems (Y/N)? ",
-    "Does your system support Hayes Ultra modems (Y/N)? ",
-    "Does your system support Hayes V-series modems (Y/N)? ",
-    "Does your system support another type of 9600 baud modem (Y/N)? ",
-    "Does your system support operation at 300 baud (Y/N)? ",
-    "Does your system support operation at 1200 baud (Y/N)? ",
-    "Does your system support operation at 2400 baud (Y/N)? ",
-    "Does your modem support V.32 connects (Y/N)? ",
-    "Does your modem support V.32bis connects (Y/N)? ",
-    "Does your modem support V.42/MNP error correction (Y/N)? ",
-    "Does your modem support V.42bis/MNP-5 data compression (Y/N)? ",
-]
-MODEM_VALUES = ["N", "N", "Y", "N", "N", "Y", "Y", "Y", "Y", "Y", "Y"]
+GATE = _steps("title") + _steps("gate")
 
-DESCRIPTION = "Lakeside chat, amateur radio files and local news echoes daily"
+_LOCATION, *_PERSONAL = _steps("personal")
+PERSONAL_PROMPTS = [prompt for prompt, _ in _PERSONAL]
+PERSONAL_VALUES = [value for _, value in _PERSONAL]
+REVIEW_QUESTION = _steps("personal-review")[0][0]
+
+# Trademark and prefix, the five values, software and length.
+_BOARD = _steps("board")
+BOARD_PROMPTS = [prompt for prompt, _ in _BOARD[2:7]]
+BOARD_VALUES = [value for _, value in _BOARD[2:7]]
+
+_MODEMS = [step for step in _steps("modems") if step[0] is not None]
+MODEM_PROMPTS = [prompt for prompt, _ in _MODEMS]
+MODEM_VALUES = [value for _, value in _MODEMS]
+
+DESCRIPTION = fixture.answers("description")[0]
 
 
 def personal_steps(values=None, location="Y"):
     values = PERSONAL_VALUES if values is None else values
-    return ([("Is your system located in the USA or Canada (Y/N)? ", location)] +
-            list(zip(PERSONAL_PROMPTS, values)))
+    return [(_LOCATION[0], location)] + list(zip(PERSONAL_PROMPTS, values))
 
 
 def board_steps(values=None, software="2", length="3"):
     values = BOARD_VALUES if values is None else values
-    return ([("Is there a trademark associated with your BBS name (Y/N)? ", "N"),
-             ("Does your BBS name begin with the prefix 'The' (Y/N)? ", "Y")] +
-            list(zip(BOARD_PROMPTS, values)) +
-            [("BBS software (1 - 4)? ", software), ("Length of Operation (1 - 7)? ", length)])
+    return (_BOARD[:2] + list(zip(BOARD_PROMPTS, values)) +
+            [(_BOARD[7][0], software), (_BOARD[8][0], length)])
 
 
 def modem_steps(values=None):
@@ -472,8 +461,10 @@ def modem_steps(values=None):
 
 
 def closing_steps(description=DESCRIPTION):
-    return [(None, " "), (REVIEW_QUESTION, "Y"), (None, " "), ("Description: ", description),
-            (None, " ")]
+    """The key wait after the modems, the board review, the description and
+    the key between the closing screens."""
+    return ([(None, " ")] + _steps("board-review") + [(_steps("description")[0][0], description)] +
+            _steps("closing"))
 
 
 def typical_run():

@@ -7,12 +7,12 @@
 
 #include "form/form.hpp"
 #include "record/application_record.hpp"
+#include "tests/unit/typical_record.hpp"
 
 namespace mvgen {
 namespace {
 
-// A new member's form: The Lighthouse, not trademarked, Hayes V-series as the
-// only 9600 baud modem, and a description of 62 characters.
+// The form of the typical run (tests/unit/typical_record.hpp).
 constexpr std::string_view applicantForm =
     R"(****************************************************
 *          PLEASE DO NOT EDIT THIS FORM!           *
@@ -61,52 +61,7 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-// The record as the interview leaves it after the answers described above.
-ApplicationRecord applicantRecord() {
-    ApplicationRecord record;
-    record.docsRead = "Y";
-    record.meetsMinimum = "Y";
-    record.currentMember = "N";
-    record.formFileName = "APPLY.FRM";
-    record.applyingSysop = "Y";
-    record.vendorApplicant = "N";
-    record.inUsaOrCanada = "N";
-    record.sysopName = "Sam Sample";
-    record.coSysopName = "Alex Sample";
-    record.streetAddress = "12 Harbour Road";
-    record.city = "Lakeview";
-    record.stateProvince = "ON";
-    record.postalCode = "X0X 0X0";
-    record.homePhone = "(555) 555-0100";
-    record.workPhone = "(555) 555-0101";
-    record.personalConfirmed = "Y";
-    record.trademarked = "N";
-    record.thePrefix = "Y";
-    record.bbsName = "Lighthouse";
-    record.bbsCity = "Lakeview";
-    record.bbsState = "ON";
-    record.bbsPhone = "(555) 555-0142";
-    record.nodeCount = "2";
-    record.softwareChoice = 2;
-    record.softwareName = "Wildcat!";
-    record.operationChoice = 3;
-    record.operationLength = "1 to 2 years";
-    record.supportsHst = "N";
-    record.supportsHayesUltra = "N";
-    record.supportsHayesV = "Y";
-    record.supportsOther9600 = "N";
-    record.supports9600 = "Y";
-    record.supports300 = "N";
-    record.supports1200 = "Y";
-    record.supports2400 = "Y";
-    record.supportsV32 = "Y";
-    record.supportsV32bis = "Y";
-    record.supportsV42 = "Y";
-    record.supportsV42bis = "Y";
-    record.bbsConfirmed = "Y";
-    record.description = "Lakeside chat, amateur radio files and local news echoes daily";
-    return record;
-}
+ApplicationRecord applicantRecord() { return fixtures::typicalApplicantRecord(); }
 
 TEST(FormLines, ApplicantFormMatchesTheReferenceForm) {
     EXPECT_EQ(formLines(applicantRecord()), splitLines(applicantForm));

@@ -19,31 +19,15 @@
 #include "form/form.hpp"
 #include "form/form_file.hpp"
 #include "record/application_record.hpp"
+#include "tests/unit/typical_record.hpp"
 
 namespace mvgen {
 namespace {
 
 namespace fs = std::filesystem;
 
-ApplicationRecord applicant() {
-    ApplicationRecord record;
-    record.currentMember = "N";
-    record.formFileName = "APPLY.FRM";
-    record.vendorApplicant = "N";
-    record.sysopName = "Sam Sample";
-    record.bbsName = "Lighthouse";
-    record.supports9600 = "N";
-    record.description = "Lakeside chat";
-    return record;
-}
-
-ApplicationRecord member() {
-    ApplicationRecord record = applicant();
-    record.currentMember = "Y";
-    record.formFileName = "UPDATE.FRM";
-    record.hubName = "Harbour Hub";
-    return record;
-}
+ApplicationRecord applicant() { return fixtures::typicalApplicantRecord(); }
+ApplicationRecord member() { return fixtures::typicalMemberRecord(); }
 
 std::string lineBytes(const std::string& line) { return line + "\r\n"; }
 
