@@ -8,6 +8,7 @@
 #include "console/answers.hpp"
 #include "console/editor/keys.hpp"
 #include "console/editor/line_editor.hpp"
+#include "console/editor/line_view.hpp"
 #include "console/editor/screen.hpp"
 #include "console/editor/text.hpp"
 #include "console/failure.hpp"
@@ -174,23 +175,21 @@ std::string editLineOnScreen(std::string_view operation) {
         case KeyRead::key: break;
         }
         const EditResult result = applyKey(editor, key);
+        appendLineUpdate(view, editor, result, console.output);
         switch (result.outcome) {
-        case EditOutcome::unchanged: break;
+        case EditOutcome::unchanged:
+        case EditOutcome::moved: break;
         case EditOutcome::refused: appendBeep(console.screen, console.output); break;
-        case EditOutcome::moved:
-            appendLineUpdate(view, editor, characterTotal(editor), console.output);
-            break;
         case EditOutcome::edited:
-            appendLineUpdate(view, editor, result.firstChanged, console.output);
             if (result.beep) appendBeep(console.screen, console.output);
             break;
         case EditOutcome::lineEnded:
-            leaveLine(view, editor);
+            console.screen = screenAfterLine(view, OutputKind::terminal);
             appendLineBreak(console.screen, console.output);
             return editor.text;
-        case EditOutcome::breakNow:
-            // Ctrl+C: the edit position first moves to the end of the text.
-            leaveLine(view, editor);
+        case EditOutcome::breakRequested:
+            // Ctrl+C: "*Break*" follows behind the line's last character.
+            console.screen = screenAfterLine(view, OutputKind::terminal);
             breakNow();
         }
     }
@@ -208,7 +207,7 @@ std::string editLineSilently(std::string_view operation) {
         case KeyRead::key: break;
         }
         const EditOutcome outcome = applyKey(editor, key).outcome;
-        if (outcome == EditOutcome::breakNow) {
+        if (outcome == EditOutcome::breakRequested) {
             appendWrapped(console.screen, editor.text, console.output);
             breakNow();
         }

@@ -1,13 +1,12 @@
 #include "console/redirected.hpp"
 
-#include "console/editor/line_editor.hpp"
+#include "console/editor/limits.hpp"
 #include "console/editor/text.hpp"
 
 namespace mvgen {
 
 namespace {
 
-constexpr std::size_t tabStop = 8;
 // Enough raw bytes to fill an answer: every byte kept adds at least one byte
 // to it, and a character is at most four bytes long.
 constexpr std::size_t rawLineLimit = maxAnswerBytes + 4;

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "console/editor/keys.hpp"
+#include "console/editor/limits.hpp"
 #include "console/editor/line_editor.hpp"
+#include "console/editor/line_view.hpp"
 #include "console/editor/screen.hpp"
 #include "console/editor/text.hpp"
 #include "fuzz/fuzz_check.hpp"
@@ -279,7 +281,8 @@ void requireLineInvariants(const mvgen::LineEditor& editor, const mvgen::LineVie
     }
     require(editor.position <= mvgen::characterTotal(editor),
             "the edit position is within the line");
-    require(view.shownLength == mvgen::characterTotal(editor), "the view shows every character");
+    require(mvgen::shownCharacters(view) == mvgen::characterTotal(editor),
+            "the view shows every character");
 }
 
 std::string encodeUtf8(std::uint32_t point) {
@@ -356,23 +359,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const mvgen::KeyPress& key : keys) {
             const mvgen::EditResult result = mvgen::applyKey(editor, key);
             out.clear();
+            mvgen::appendLineUpdate(view, editor, result, out);
             switch (result.outcome) {
             case mvgen::EditOutcome::unchanged:
             case mvgen::EditOutcome::refused:
-                // Nothing was written, so nothing on the screen can differ.
+                require(out.empty(), "a key that changes nothing writes nothing");
                 requireLineInvariants(editor, view);
                 continue;
             case mvgen::EditOutcome::moved:
-                mvgen::appendLineUpdate(view, editor, mvgen::characterTotal(editor), out);
-                break;
-            case mvgen::EditOutcome::edited:
-                mvgen::appendLineUpdate(view, editor, result.firstChanged, out);
-                break;
+            case mvgen::EditOutcome::edited: break;
             case mvgen::EditOutcome::lineEnded:
-            case mvgen::EditOutcome::breakNow: {
-                // The cursor goes behind the text, and the console carries on
-                // from there.
-                mvgen::appendMoveToLineEnd(view, editor, out);
+            case mvgen::EditOutcome::breakRequested: {
+                // The cursor went behind the text, and the console carries
+                // on from there.
                 terminal.feed(out);
                 editor.position = mvgen::characterTotal(editor);
                 requireScreenShowsLine(terminal, editor, view);

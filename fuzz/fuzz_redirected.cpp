@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/editor/line_editor.hpp"
+#include "console/editor/limits.hpp"
 #include "console/editor/text.hpp"
 #include "console/redirected.hpp"
 #include "fuzz/fuzz_check.hpp"

@@ -27,11 +27,15 @@ namespace mvgen {
 
 enum class Key : std::uint16_t {
     // 0x00 to 0xFF: that single byte (control bytes, ASCII, stray bytes).
+    // The bytes that the line editor gives a meaning are named here.
+    ctrlA = 0x01,
+    ctrlC = 0x03,
+    ctrlE = 0x05,
     backspaceControl = 0x08,
     tab = 0x09,
-    lineFeed = 0x0A,
+    ctrlK = 0x0B,
     enter = 0x0D,
-    escapeByte = 0x1B,
+    ctrlU = 0x15,
     deleteByte = 0x7F,
     // A complete UTF-8 sequence of two to four bytes, held in KeyPress::bytes.
     character = 0x100,

@@ -2,24 +2,23 @@
 
 #include <algorithm>
 
+#include "console/editor/limits.hpp"
 #include "console/editor/text.hpp"
 
 namespace mvgen {
-
-namespace {
-
-constexpr unsigned char ctrlA = 0x01;
-constexpr unsigned char ctrlC = 0x03;
-constexpr unsigned char ctrlE = 0x05;
-constexpr unsigned char ctrlK = 0x0B;
-constexpr unsigned char ctrlU = 0x15;
-constexpr std::size_t tabStop = 8;
 
 std::size_t byteOffset(const LineEditor& editor, std::size_t characterIndex) {
     std::size_t offset = 0;
     for (std::size_t i = 0; i < characterIndex; ++i) offset += editor.lengths[i];
     return offset;
 }
+
+std::string_view characterBytes(const LineEditor& editor, std::size_t first, std::size_t last) {
+    const std::size_t begin = byteOffset(editor, first);
+    return std::string_view(editor.text).substr(begin, byteOffset(editor, last) - begin);
+}
+
+namespace {
 
 // Types one character at the edit position, by the current mode.
 EditResult typeCharacter(LineEditor& editor, std::string_view bytes) {
@@ -107,6 +106,7 @@ EditResult applyKeyToLine(LineEditor& editor, const KeyPress& key) {
     const std::size_t total = characterTotal(editor);
     switch (key.key) {
     case Key::enter: return {EditOutcome::lineEnded, 0};
+    case Key::ctrlC: return {EditOutcome::breakRequested, 0};
     case Key::character: return typeCharacter(editor, key.text());
     case Key::backspaceControl:
     case Key::deleteByte:
@@ -121,27 +121,25 @@ EditResult applyKeyToLine(LineEditor& editor, const KeyPress& key) {
         // Right at the end of the line types a blank.
         if (editor.position >= total) return typeCharacter(editor, " ");
         return moveTo(editor, editor.position + 1);
-    case Key::home: return moveTo(editor, 0);
-    case Key::end: return moveTo(editor, total);
-    case Key::escape: return eraseFrom(editor, 0);
+    case Key::home:
+    case Key::ctrlA: return moveTo(editor, 0);
+    case Key::end:
+    case Key::ctrlE: return moveTo(editor, total);
+    case Key::escape:
+    case Key::ctrlU: return eraseFrom(editor, 0);
+    case Key::ctrlK: return eraseFrom(editor, editor.position);
     case Key::insert:
         editor.mode = editor.mode == EditMode::overtype ? EditMode::insert : EditMode::overtype;
         return {EditOutcome::unchanged, 0};
     case Key::tab: return typeTab(editor);
     default: break;
     }
+    // Any other named key, and any other control byte, does nothing; a
+    // byte that is left is a character of its own.
     const auto code = static_cast<unsigned>(key.key);
-    if (code > 0xFF) return {EditOutcome::unchanged, 0};
-    const auto byte = static_cast<unsigned char>(code);
-    switch (byte) {
-    case ctrlC: return {EditOutcome::breakNow, 0};
-    case ctrlA: return moveTo(editor, 0);
-    case ctrlE: return moveTo(editor, total);
-    case ctrlK: return eraseFrom(editor, editor.position);
-    case ctrlU: return eraseFrom(editor, 0);
-    default: break;
+    if (code > 0xFF || isControlByte(static_cast<unsigned char>(code))) {
+        return {EditOutcome::unchanged, 0};
     }
-    if (isControlByte(byte)) return {EditOutcome::unchanged, 0};
     return typeCharacter(editor, key.text());
 }
 
@@ -151,294 +149,6 @@ EditResult applyKey(LineEditor& editor, const KeyPress& key) {
     EditResult result = applyKeyToLine(editor, key);
     if (result.outcome == EditOutcome::edited) regroupCharacters(editor, result);
     return result;
-}
-
-namespace {
-
-CursorPlace placeOf(int cell, bool pendingWrap) {
-    if (pendingWrap) return {(cell - 1) / screenWidth, screenWidth, true};
-    return {cell / screenWidth, cell % screenWidth + 1, false};
-}
-
-int cellOf(const LineView& view, std::size_t characterIndex) {
-    return view.startCell + static_cast<int>(characterIndex);
-}
-
-// The bytes of the characters shown in cells [from, to), all on one row.
-std::string shownBytes(const LineView& view, const LineEditor& editor, int from, int to) {
-    const int first = from - view.startCell;
-    const int last = to - view.startCell;
-    if (first < 0 || last > static_cast<int>(view.shownLength) || first >= last) return {};
-    std::string shown;
-    std::size_t offset = byteOffset(editor, static_cast<std::size_t>(first));
-    for (auto i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i) {
-        const std::uint8_t length = editor.lengths[i];
-        shown += shownCharacter(OutputKind::terminal,
-                                std::string_view(editor.text).substr(offset, length));
-        offset += length;
-    }
-    return shown;
-}
-
-// Moves the cursor to a cell on a row that the screen shows already.
-void moveOnShownRows(LineView& view, const LineEditor& editor, int cell, std::string& out) {
-    if (cell == view.cursorCell) return;
-    const CursorPlace from = placeOf(view.cursorCell, view.pendingWrap);
-    const CursorPlace to = placeOf(cell, false);
-    std::string rewrite;
-    if (!from.pendingWrap && from.row == to.row && to.column > from.column) {
-        rewrite = shownBytes(view, editor, view.cursorCell, cell);
-    }
-    appendCursorMove(from, to, rewrite, out);
-    view.cursorCell = cell;
-    view.pendingWrap = false;
-}
-
-// Stands behind column 80 of the row before `cell`, a cell that opens a row:
-// on the cell before it (always on a row shown), writing its character
-// again, which leaves the wrap pending exactly as typing it did. The next
-// character or line break then goes to the next row, and no empty row is
-// left. When that cell is the prompt's, the cursor stays on it; whatever is
-// written next starts with a line break all the same.
-void standAtRowEnd(LineView& view, const LineEditor& editor, int cell, std::string& out) {
-    moveOnShownRows(view, editor, cell - 1, out);
-    out += shownBytes(view, editor, cell - 1, cell);
-    view.cursorCell = cell;
-    view.pendingWrap = true;
-}
-
-// Moves the cursor to a cell that shows the line or follows it.
-void moveCursor(LineView& view, const LineEditor& editor, int cell, std::string& out) {
-    if (cell == view.cursorCell) return;
-    if (cell / screenWidth >= view.rowsShown) {
-        // The cell opens a row that does not exist yet.
-        standAtRowEnd(view, editor, cell, out);
-        return;
-    }
-    moveOnShownRows(view, editor, cell, out);
-}
-
-// Writes characters from the cursor on, wrapping at column 80.
-void writeCharacters(LineView& view, std::string_view bytes, std::string& out) {
-    for (std::size_t offset = 0; offset < bytes.size();) {
-        const std::size_t length = characterLengthAt(bytes, offset);
-        if (view.pendingWrap) {
-            out += "\r\n";
-            view.pendingWrap = false;
-            view.rowsShown = std::max(view.rowsShown, view.cursorCell / screenWidth + 1);
-        }
-        out += shownCharacter(OutputKind::terminal, bytes.substr(offset, length));
-        ++view.cursorCell;
-        if (view.cursorCell % screenWidth == 0) view.pendingWrap = true;
-        offset += length;
-    }
-}
-
-// Blanks the cells behind the line that showed characters before an edit
-// shortened it; the cursor stands behind the line's last character.
-void clearLeftover(LineView& view, std::size_t oldShown, std::string& out) {
-    const int endCell = view.cursorCell;
-    const int leftoverEnd = cellOf(view, oldShown);
-    if (leftoverEnd <= endCell) return;
-    const int count = leftoverEnd - endCell;
-    const bool sameRow =
-        !view.pendingWrap && endCell / screenWidth == (leftoverEnd - 1) / screenWidth;
-    // Blanks over the old characters cost less than an erase sequence only
-    // for a cell or two; the caller moves back either way.
-    if (sameRow && count <= 2) {
-        writeCharacters(view, std::string(static_cast<std::size_t>(count), ' '), out);
-        return;
-    }
-    if (view.pendingWrap) {
-        // Erasing in the pending-wrap state would take column 80 with it.
-        out += "\r\n";
-        view.pendingWrap = false;
-    }
-    out += sameRow ? "\x1b[K" : "\x1b[J";
-}
-
-// How the characters from `from` on moved since the screen showed the line:
-// n when n characters were put in at `from` and the rest follows them
-// unchanged, -n when n were taken out there, 0 for any other change.
-long shiftSinceShown(const LineView& view, const LineEditor& editor, std::size_t from) {
-    const std::size_t shown = view.shownLengths.size();
-    const std::size_t total = characterTotal(editor);
-    if (shown != view.shownLength || total == shown || from >= std::min(total, shown)) return 0;
-    const bool inserted = total > shown;
-    const std::size_t moved = inserted ? shown - from : total - from;
-    const std::size_t oldFrom = inserted ? from : from + (shown - total);
-    const std::size_t newFrom = inserted ? from + (total - shown) : from;
-    std::size_t oldOffset = 0;
-    for (std::size_t i = 0; i < oldFrom; ++i) oldOffset += view.shownLengths[i];
-    const std::size_t newOffset = byteOffset(editor, newFrom);
-    const bool same = std::equal(view.shownLengths.begin() + static_cast<std::ptrdiff_t>(oldFrom),
-                                 view.shownLengths.end(),
-                                 editor.lengths.begin() + static_cast<std::ptrdiff_t>(newFrom)) &&
-                      std::string_view(view.shownText).substr(oldOffset) ==
-                          std::string_view(editor.text).substr(newOffset);
-    if (!same || moved == 0) return 0;
-    const auto count = static_cast<long>(inserted ? total - shown : shown - total);
-    return inserted ? count : -count;
-}
-
-// The bytes of characters [first, last) of the line.
-std::string_view characterBytes(const LineEditor& editor, std::size_t first, std::size_t last) {
-    const std::size_t begin = byteOffset(editor, first);
-    return std::string_view(editor.text).substr(begin, byteOffset(editor, last) - begin);
-}
-
-// Index of the first character on the row after the one of character `index`.
-std::size_t nextRowStart(const LineView& view, std::size_t index) {
-    const int row = cellOf(view, index) / screenWidth;
-    return static_cast<std::size_t>((row + 1) * screenWidth - view.startCell);
-}
-
-// Stands on a cell of a row the screen shows, out of the pending wrap: the
-// insert and delete sequences work on the cursor's own row.
-void standOnShownCell(LineView& view, const LineEditor& editor, int cell, std::string& out) {
-    moveCursor(view, editor, cell, out);
-    if (view.pendingWrap) {
-        out += "\r\n";
-        view.pendingWrap = false;
-    }
-}
-
-// Fewer bytes than this in a row's moved part are written again rather
-// than shifted: the shift sequences and the moves they need cost about as
-// much.
-constexpr std::size_t insertWorthwhile = 4;
-constexpr std::size_t cutAndInsertWorthwhile = 16;
-constexpr std::size_t deleteWorthwhile = 9;
-
-// Characters were put in at `from`: each row from there on shifts its cells
-// right with one sequence and gets only the characters that come new to it
-// (the inserted ones, then those pushed over from the row before), instead
-// of the whole rest of the line written again.
-void shiftRowsRight(LineView& view, const LineEditor& editor, std::size_t from, std::size_t count,
-                    std::string& out) {
-    const std::size_t total = characterTotal(editor);
-    const std::size_t oldTotal = total - count;
-    for (std::size_t index = from; index < total;) {
-        const std::size_t rowStart = nextRowStart(view, index);
-        const std::size_t rowEnd = std::min(total, rowStart);
-        const std::size_t fresh = std::min(count, rowEnd - index);
-        const std::size_t moved = rowEnd - index - fresh;
-        const bool shown = cellOf(view, index) / screenWidth < view.rowsShown;
-        // A terminal wider than 80 columns would keep in sight what the
-        // shift pushes past column 80: the row's last cells are deleted
-        // first, which pulls in blanks from beyond.
-        const bool cut = std::min(oldTotal, rowStart) + fresh > rowStart;
-        view.shownLength = index;
-        if (shown && index < oldTotal &&
-            moved >= (cut ? cutAndInsertWorthwhile : insertWorthwhile)) {
-            if (cut) {
-                standOnShownCell(view, editor, cellOf(view, rowStart - fresh), out);
-                out += controlSequence(fresh, 'P');
-            }
-            standOnShownCell(view, editor, cellOf(view, index), out);
-            out += controlSequence(fresh, '@');
-            writeCharacters(view, characterBytes(editor, index, index + fresh), out);
-        } else {
-            moveCursor(view, editor, cellOf(view, index), out);
-            writeCharacters(view, characterBytes(editor, index, rowEnd), out);
-        }
-        index = rowEnd;
-    }
-    view.shownLength = total;
-}
-
-// Characters were taken out at `from`: each row that showed the line from
-// there on shifts its cells left with one sequence, and only its last cells
-// get the characters that come up from the row below.
-void shiftRowsLeft(LineView& view, const LineEditor& editor, std::size_t from, std::size_t count,
-                   std::string& out) {
-    const std::size_t total = characterTotal(editor);
-    const std::size_t oldTotal = total + count;
-    for (std::size_t index = from; index < oldTotal;) {
-        const std::size_t rowStart = nextRowStart(view, index);
-        const std::size_t oldEnd = std::min(oldTotal, rowStart);
-        const std::size_t newEnd = std::min(total, rowStart);
-        const std::size_t moved = oldEnd > index + count ? oldEnd - index - count : 0;
-        view.shownLength = index;
-        if (moved >= deleteWorthwhile) {
-            standOnShownCell(view, editor, cellOf(view, index), out);
-            out += controlSequence(count, 'P');
-            const std::size_t refill = rowStart - count;
-            if (newEnd > refill) {
-                view.shownLength = refill;
-                moveCursor(view, editor, cellOf(view, refill), out);
-                writeCharacters(view, characterBytes(editor, refill, newEnd), out);
-            }
-        } else {
-            moveCursor(view, editor, cellOf(view, index), out);
-            writeCharacters(view, characterBytes(editor, index, newEnd), out);
-            const std::size_t leftover = oldEnd - std::max(newEnd, index);
-            if (leftover > 0) {
-                if (view.pendingWrap) standOnShownCell(view, editor, view.cursorCell, out);
-                if (leftover <= 2) {
-                    writeCharacters(view, std::string(leftover, ' '), out);
-                } else {
-                    out += "\x1b[K";
-                }
-            }
-        }
-        index = rowStart;
-    }
-    view.shownLength = total;
-}
-
-}  // namespace
-
-LineView startLineView(const ScreenModel& screen) {
-    LineView view;
-    view.startCell = screen.pendingWrap ? screenWidth : screen.column - 1;
-    view.cursorCell = view.startCell;
-    view.pendingWrap = screen.pendingWrap;
-    return view;
-}
-
-void appendLineUpdate(LineView& view, const LineEditor& editor, std::size_t firstChanged,
-                      std::string& out) {
-    const std::size_t total = characterTotal(editor);
-    const std::size_t oldShown = view.shownLength;
-    if (firstChanged < total || oldShown > total) {
-        const std::size_t from = std::min(firstChanged, total);
-        const long shift = shiftSinceShown(view, editor, from);
-        if (shift > 0) {
-            shiftRowsRight(view, editor, from, static_cast<std::size_t>(shift), out);
-        } else if (shift < 0) {
-            shiftRowsLeft(view, editor, from, static_cast<std::size_t>(-shift), out);
-        } else {
-            // The cells before `from` still show the line as it is; only they
-            // may be written again on the way.
-            view.shownLength = std::min(oldShown, from);
-            moveCursor(view, editor, cellOf(view, from), out);
-            writeCharacters(view, std::string_view(editor.text).substr(byteOffset(editor, from)),
-                            out);
-            view.shownLength = total;
-            clearLeftover(view, oldShown, out);
-        }
-        view.shownText = editor.text;
-        view.shownLengths = editor.lengths;
-    }
-    moveCursor(view, editor, cellOf(view, editor.position), out);
-}
-
-void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& out) {
-    const int cell = cellOf(view, characterTotal(editor));
-    if (cell > 0 && cell % screenWidth == 0) {
-        // The line ends in column 80: the cursor waits there, even when the
-        // row below exists already, so that the line break after Enter
-        // leaves no empty row and "*Break*" follows on the next row.
-        if (view.cursorCell != cell || !view.pendingWrap) standAtRowEnd(view, editor, cell, out);
-        return;
-    }
-    moveCursor(view, editor, cell, out);
-}
-
-ScreenModel screenAfterLine(const LineView& view, OutputKind kind) {
-    const CursorPlace place = placeOf(view.cursorCell, view.pendingWrap);
-    return ScreenModel{kind, place.column, place.pendingWrap};
 }
 
 }  // namespace mvgen

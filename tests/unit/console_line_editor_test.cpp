@@ -1,6 +1,6 @@
 // The line editor: what each key does to the line (applyKey), and what the
-// terminal shows after the bytes of startLineView, appendLineUpdate and
-// appendMoveToLineEnd, read back from libvterm's 80x24 screen.
+// terminal shows after the bytes of startLineView and appendLineUpdate,
+// read back from libvterm's 80x24 screen.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include <vterm.h>
 
 #include "console/editor/keys.hpp"
+#include "console/editor/limits.hpp"
 #include "console/editor/line_editor.hpp"
+#include "console/editor/line_view.hpp"
 #include "console/editor/screen.hpp"
 #include "console/editor/text.hpp"
 
@@ -304,7 +306,7 @@ TEST(ApplyKey, EnterAndCtrlC) {
     press(editor, named(Key::home));
     EXPECT_EQ(press(editor, enterKey).outcome, EditOutcome::lineEnded);
     EXPECT_EQ(editor.text, "abc");
-    EXPECT_EQ(press(editor, byte(0x03)).outcome, EditOutcome::breakNow);
+    EXPECT_EQ(press(editor, byte(0x03)).outcome, EditOutcome::breakRequested);
     EXPECT_EQ(editor.text, "abc");
 }
 
@@ -485,15 +487,7 @@ public:
         const EditResult result = applyKey(editor_, key);
         expectInvariants(editor_);
         last_.clear();
-        switch (result.outcome) {
-        case EditOutcome::moved:
-            appendLineUpdate(view_, editor_, characterTotal(editor_), last_);
-            break;
-        case EditOutcome::edited:
-            appendLineUpdate(view_, editor_, result.firstChanged, last_);
-            break;
-        default: break;
-        }
+        appendLineUpdate(view_, editor_, result, last_);
         terminal_.write(last_);
         log_ += "[" + describe(key) + "]" + printable(last_);
         return result;
@@ -566,12 +560,10 @@ public:
     // row between.
     void finishWithEnter() {
         SCOPED_TRACE(context());
-        std::string out;
-        appendMoveToLineEnd(view_, editor_, out);
-        terminal_.write(out);
+        ASSERT_EQ(key(enterKey).outcome, EditOutcome::lineEnded);
         expectCursorAt(characterCount(prompt_) + characterTotal(editor_), true);
         ScreenModel after = screenAfterLine(view_, OutputKind::terminal);
-        out.clear();
+        std::string out;
         appendLineBreak(after, out);
         appendWrapped(after, "NEXT", out);
         terminal_.write(out);
@@ -589,9 +581,9 @@ public:
     // Ctrl+C: the cursor goes behind the line and "*Break*" follows it there.
     void finishWithBreak() {
         SCOPED_TRACE(context());
-        std::string out;
-        appendMoveToLineEnd(view_, editor_, out);
+        ASSERT_EQ(key(byte(0x03)).outcome, EditOutcome::breakRequested);
         ScreenModel after = screenAfterLine(view_, OutputKind::terminal);
+        std::string out;
         appendWrapped(after, "*Break*", out);
         terminal_.write(out);
         std::vector<std::string> expected = wrapRows(prompt_ + editor_.text + "*Break*");

@@ -12,6 +12,7 @@
 #include "console/answers.hpp"
 #include "console/editor/keys.hpp"
 #include "console/editor/line_editor.hpp"
+#include "console/editor/line_view.hpp"
 #include "console/editor/screen.hpp"
 #include "console/redirected.hpp"
 
@@ -64,13 +65,8 @@ TEST(HostileBytes, BytesTypedApartThatFormOneCharacterCountAsOne) {
         LineEditor editor;
         LineView view = startLineView(ScreenModel{OutputKind::terminal, 10, false});
         std::string out;
-        for (const KeyPress& key : c.keys) {
-            const EditResult result = applyKey(editor, key);
-            if (result.outcome == EditOutcome::edited)
-                appendLineUpdate(view, editor, result.firstChanged, out);
-            if (result.outcome == EditOutcome::moved)
-                appendLineUpdate(view, editor, characterTotal(editor), out);
-        }
+        for (const KeyPress& key : c.keys)
+            appendLineUpdate(view, editor, applyKey(editor, key), out);
         EXPECT_EQ(editor.text, c.text);
         EXPECT_EQ(characterTotal(editor), c.characters);
         EXPECT_EQ(editor.position, c.position);
@@ -103,7 +99,7 @@ TEST(HostileBytes, TerminalShowsBrokenBytesAndC1ControlsAsReplacement) {
     KeyPress csi{Key::character, {'\xC2', '\x9B'}, 2};
     std::string echoed;
     for (const KeyPress& key : {csi, byteKey('2'), byteKey('J'), byteKey(0xC3)}) {
-        appendLineUpdate(view, editor, applyKey(editor, key).firstChanged, echoed);
+        appendLineUpdate(view, editor, applyKey(editor, key), echoed);
     }
     EXPECT_EQ(echoed, replacement + "2J" + replacement);
     ScreenModel screen{OutputKind::terminal, 1, false};

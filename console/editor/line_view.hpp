@@ -1,0 +1,52 @@
+#pragma once
+
+// The line editor's view: the bytes that bring the terminal's copy of the
+// line up to date after each key (pure; the console writes them).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/editor/line_editor.hpp"
+#include "console/editor/screen.hpp"
+
+namespace mvgen {
+
+// What the terminal shows of the line, and where its cursor stands. Cells
+// are counted from column 1 of the row on which the answer began; the first
+// character stands in cell `startCell` (the prompt fills the cells before).
+struct LineView {
+    int startCell = 0;
+    int cursorCell = 0;        // logical cell of the cursor
+    bool pendingWrap = false;  // the cursor waits at column 80 of the row before
+    int rowsShown = 1;         // rows from the first that exist on the screen
+    // The line as the screen shows it, to tell an edit that only shifted
+    // the rest of the line from one that changed it.
+    std::string shownText;
+    std::vector<std::uint8_t> shownLengths;
+};
+
+// Number of characters the screen shows.
+inline std::size_t shownCharacters(const LineView& view) { return view.shownLengths.size(); }
+
+// The view of an empty answer that begins at the screen's cursor.
+LineView startLineView(const ScreenModel& screen);
+
+// The one way the screen follows the editor: appends the bytes that show
+// what the key's result changed. A move takes the cursor to the edit
+// position; an edit draws the line again from its first changed character
+// on; Enter and Ctrl+C take the cursor behind the line's last character,
+// where whatever follows the answer is written. Nothing else draws: the
+// beep of a refused key is the caller's.
+void appendLineUpdate(LineView& view, const LineEditor& editor, const EditResult& result,
+                      std::string& out);
+
+// Takes the cursor behind the line's last character, for a way out of the
+// line that no key chose (a break signal, the end of input).
+void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& out);
+
+// The screen model that holds after the cursor left the line where it is.
+ScreenModel screenAfterLine(const LineView& view, OutputKind kind);
+
+}  // namespace mvgen
