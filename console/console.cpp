@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <deque>
-#include <unistd.h>
 #include <vector>
 
 #include "console/answers.hpp"
@@ -54,7 +53,6 @@ struct Console {
     RedirectedInput redirected;
     bool inputEnded = false;
     std::string step = "start";
-    int openFile = -1;
 };
 
 Console console;
@@ -69,17 +67,9 @@ void keepOutputBounded() {
     if (console.output.size() >= outputFlushSize) flushOutput();
 }
 
-void closeOpenFiles() {
-    if (console.openFile < 0) return;
-    // The form keeps what was written; a failure to close cannot be
-    // reported any more on this way out.
-    (void)close(console.openFile);
-    console.openFile = -1;
-    setDescriptorToCloseOnSignal(-1);
-}
-
 [[noreturn]] void leave(int status) {
-    closeOpenFiles();
+    // An unfinished form is removed: the one it was to replace stays.
+    discardHeldFile();
     flushOutput();
     restoreTerminal();
     std::exit(status);
@@ -357,7 +347,7 @@ void waitForKey() {
 void endProgram() { leave(EXIT_SUCCESS); }
 
 void abortProgram(AbortCause cause) {
-    closeOpenFiles();
+    discardHeldFile();
     if (console.bothTerminals) {
         appendLineBreak(console.screen, console.output);
         appendWrapped(console.screen, "Hit any key to return to system", console.output);
@@ -376,15 +366,17 @@ void setCurrentStep(std::string_view step) { console.step = step; }
 
 void honourPendingBreak() { honourBreak(); }
 
-void registerOpenFile(int descriptor) {
-    console.openFile = descriptor;
-    setDescriptorToCloseOnSignal(descriptor);
-}
-
-void releaseOpenFile(int descriptor) {
-    if (console.openFile != descriptor) return;
-    console.openFile = -1;
-    setDescriptorToCloseOnSignal(-1);
+void reportFailure(FailureCode code, std::string_view location) {
+    // The report stands on a row of its own: a line break first, so that
+    // a cursor already in column 1 leaves an empty row above it. It fits
+    // on that row: a location too long for it is cut.
+    const std::size_t fixed = failureReportLine(code, "").size();
+    const std::size_t room = fixed < screenWidth ? screenWidth - fixed : 0;
+    appendLineBreak(console.screen, console.output);
+    appendWrapped(console.screen, failureReportLine(code, location.substr(0, room)),
+                  console.output);
+    appendLineBreak(console.screen, console.output);
+    abortProgram(AbortCause::failure);
 }
 
 }  // namespace mvgen

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/failure.hpp"
+// The form is written as a held file, which every way out removes.
+#include "console/terminal/held_file.hpp"
+
 namespace mvgen {
 
 // Takes over the console: snapshots the terminal's modes, switches a terminal
@@ -50,8 +54,8 @@ void setCurrentStep(std::string_view step);
 // steps of work that does not wait for keys (the form writer, between lines).
 void honourPendingBreak();
 
-// The form file, while it is open: every way out closes it.
-void registerOpenFile(int descriptor);
-void releaseOpenFile(int descriptor);
+// Writes the failure report on a row of its own, cut to fit that row, and
+// ends through abortProgram.
+[[noreturn]] void reportFailure(FailureCode code, std::string_view location);
 
 }  // namespace mvgen

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <string>
 
-#include "console/console.hpp"
-
 namespace mvgen {
 
 std::string_view failureText(int code) {
@@ -29,14 +27,6 @@ std::string failureReportLine(FailureCode code, std::string_view location) {
     line += " in module MVGEN    at address ";
     line += location;
     return line;
-}
-
-void reportFailure(FailureCode code, std::string_view location) {
-    // The report stands on a row of its own: a line break first, so that
-    // a cursor already in column 1 leaves an empty row above it.
-    printLine("");
-    printLine(failureReportLine(code, location));
-    abortProgram(AbortCause::failure);
 }
 
 FailureCode failureForError(FileOperation operation, int errorNumber) {

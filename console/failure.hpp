@@ -1,7 +1,8 @@
 #pragma once
 
-// The failure report: the program's one way of telling that the file system
-// or the input failed in a way no answer can repair.
+// The failure report's words: the codes, their texts, the report's line and
+// how the host's error numbers map to the codes. Pure: the console writes
+// the report and ends the program (reportFailure in console.hpp).
 
 #include <string>
 #include <string_view>
@@ -28,9 +29,6 @@ std::string_view failureText(int code);
 // The report's one line without its line breaks:
 // "<text> in module MVGEN    at address <location>".
 std::string failureReportLine(FailureCode code, std::string_view location);
-
-// Writes the report on a row of its own and ends through abortProgram.
-[[noreturn]] void reportFailure(FailureCode code, std::string_view location);
 
 enum class FileOperation { create, write, close };
 // Names a host error (an errno value) of a file operation by its failure code.

@@ -13,7 +13,9 @@ namespace mvgen {
 struct FormFileCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*write)(int descriptor, const void* bytes, std::size_t count);
+    int (*fsync)(int descriptor);
     int (*close)(int descriptor);
+    int (*rename)(const char* from, const char* to);
 };
 
 // The POSIX calls themselves.

@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,13 @@
 
 namespace mvgen {
 
+// The form is never written in place. It goes into a new file beside the
+// old one, is flushed to the medium, and is renamed over the form's name
+// only once it is whole: a failure, a break or a signal on the way leaves
+// the old form byte for byte as it was and removes the new file; two runs
+// that finish together each put one whole form in place; a link named like
+// the form is replaced by the new file instead of being followed.
+
 namespace {
 
 int posixOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -24,22 +34,52 @@ int posixOpen(const char* path, int flags, mode_t mode) { return ::open(path, fl
     reportFailure(failureForError(operation, errorNumber), location);
 }
 
-// Symbolic links are followed, as for any other file the user names. The
-// open does not wait: a FIFO of that name without a reader would otherwise
-// hang the program, and is reported instead ("Device unavailable").
-int createForm(const std::string& name) {
-    const int descriptor = formFileCalls.open(
-        name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (descriptor < 0) {
-        const int errorNumber = errno;
-        reportFileError(FileOperation::create, errorNumber, "create " + name);
+// Whether the user may write the existing regular file. Root may write any
+// file, but a form made read-only is kept for root too: root writes only a
+// file that has a write permission bit at all.
+bool writableByUser(const std::string& name, const struct stat& status) {
+    if (geteuid() == 0) return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The error that refuses replacing what stands under the form's name, or 0.
+// A read-only form and a directory are refused as access errors; a device
+// or FIFO is no form to replace.
+int refusalOfExisting(const std::string& name) {
+    struct stat status {};
+    if (lstat(name.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(status.st_mode)) return 0;
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (!S_ISREG(status.st_mode)) return ENXIO;
+    return writableByUser(name, status) ? 0 : EACCES;
+}
+
+// A name of its own beside the form: hidden, and unlikely to be taken.
+// Another run's file of that name is never touched (the creation is
+// exclusive); a taken name is tried again with the next one.
+std::string temporaryName(const std::string& name, unsigned attempt) {
+    timespec now{};
+    (void)clock_gettime(CLOCK_REALTIME, &now);
+    char suffix[64];
+    (void)std::snprintf(suffix, sizeof suffix, ".%x.%lx%x", static_cast<unsigned>(getpid()),
+                        static_cast<unsigned long>(now.tv_nsec), attempt);
+    return "." + name + suffix;
+}
+
+// Creates the new file and returns its descriptor and name.
+int createTemporary(const std::string& name, std::string& temporary) {
+    const std::string location = "create " + name;
+    if (const int refusal = refusalOfExisting(name); refusal != 0)
+        reportFileError(FileOperation::create, refusal, location);
+    constexpr unsigned attempts = 100;
+    int errorNumber = EEXIST;
+    for (unsigned attempt = 0; attempt < attempts && errorNumber == EEXIST; ++attempt) {
+        temporary = temporaryName(name, attempt);
+        const int descriptor = createHeldFile(temporary.c_str(), formFileCalls.open);
+        if (descriptor >= 0) return descriptor;
+        errorNumber = errno;
     }
-    registerOpenFile(descriptor);
-    // Writes wait again as usual. Where the flag cannot be cleared, it only
-    // matters for special files, whose refused writes are then reported.
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags >= 0) (void)fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-    return descriptor;
+    reportFileError(FileOperation::create, errorNumber, location);
 }
 
 // Each line goes out with its CR LF in one call; a short write carries on
@@ -60,17 +100,35 @@ void writeLine(int descriptor, const std::string& line, std::size_t number,
     }
 }
 
+// The form reaches the medium before it takes the form's name, so that a
+// crash after the rename cannot leave an empty form in place.
 void closeForm(int descriptor, const std::string& name) {
-    const int result = formFileCalls.close(descriptor);
+    const std::string location = "close " + name;
+    int result = formFileCalls.fsync(descriptor);
+    // A file system that cannot flush (EINVAL) still took every byte.
+    if (result != 0 && errno != EINVAL) reportFileError(FileOperation::close, errno, location);
+    result = formFileCalls.close(descriptor);
     const int errorNumber = errno;
     // The descriptor is gone even when close reports an error.
-    releaseOpenFile(descriptor);
-    if (result != 0) reportFileError(FileOperation::close, errorNumber, "close " + name);
+    heldDescriptorClosed();
+    if (result != 0) reportFileError(FileOperation::close, errorNumber, location);
+}
+
+void putInPlace(const std::string& temporary, const std::string& name) {
+    if (formFileCalls.rename(temporary.c_str(), name.c_str()) != 0)
+        reportFileError(FileOperation::close, errno, "replace " + name);
+    keepHeldFile();
+    // The new name reaches the medium too; a directory that cannot be
+    // flushed still holds the form.
+    const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return;
+    (void)::fsync(directory);
+    (void)::close(directory);
 }
 
 }  // namespace
 
-FormFileCalls posixFormFileCalls() { return {posixOpen, ::write, ::close}; }
+FormFileCalls posixFormFileCalls() { return {posixOpen, ::write, ::fsync, ::close, ::rename}; }
 
 FormFileCalls formFileCalls = posixFormFileCalls();
 
@@ -80,13 +138,17 @@ void writeApplicationForm(const ApplicationRecord& record) {
     printLine(" will now be created in the current directory.");
 
     const std::vector<std::string> lines = formLines(record);
-    const int descriptor = createForm(name);
+    std::string temporary;
+    const int descriptor = createTemporary(name, temporary);
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        // A break between lines leaves only complete lines in the file.
+        // A break between lines removes the unfinished form.
         honourPendingBreak();
         writeLine(descriptor, lines[index], index + 1, name);
     }
     closeForm(descriptor, name);
+    // A break that came while the form was flushed still keeps the old one.
+    honourPendingBreak();
+    putInPlace(temporary, name);
 }
 
 }  // namespace mvgen

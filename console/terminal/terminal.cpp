@@ -1,8 +1,12 @@
 #include "console/terminal/terminal.hpp"
 
+#include "console/terminal/held_file.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -21,7 +25,6 @@ struct TerminalState {
     volatile sig_atomic_t taken = 0;  // raw modes are in force
     volatile sig_atomic_t haveSaved = 0;
     volatile sig_atomic_t breakArrived = 0;
-    volatile sig_atomic_t closeOnSignal = -1;
     int wakePipe[2] = {-1, -1};
     bool outputBroken = false;
     // Bytes typed before the raw modes took effect, still queued: they went
@@ -53,10 +56,10 @@ void onBreakSignal(int) {
 }
 
 // SIGTERM and SIGHUP end the program at once, the way the caller expects of
-// the signal, after closing the form file and giving the terminal back.
+// the signal, after removing an unfinished form and giving the terminal back.
 void onEndSignal(int signalNumber) {
     restoreTerminal();
-    if (state.closeOnSignal >= 0) (void)close(state.closeOnSignal);
+    discardHeldFile();
     (void)signal(signalNumber, SIG_DFL);
     (void)raise(signalNumber);
 }
@@ -105,6 +108,19 @@ void installUnlessIgnored(int signalNumber, void (*handler)(int)) {
     install(signalNumber, handler);
 }
 
+// The safety net for a way out that bypasses the console's own: a stray
+// exit() or a fatal std::terminate still gives the terminal back and leaves
+// no unfinished form behind.
+void restoreAtExit() {
+    discardHeldFile();
+    restoreTerminal();
+}
+
+[[noreturn]] void restoreAndTerminate() {
+    restoreAtExit();
+    std::abort();
+}
+
 void openWakePipe() {
     if (pipe(state.wakePipe) != 0) return;
     for (const int fd : state.wakePipe) {
@@ -143,6 +159,8 @@ bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool outputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void takeOverTerminal() {
+    (void)std::atexit(restoreAtExit);
+    (void)std::set_terminate(restoreAndTerminate);
     openWakePipe();
     if (inputIsTerminal() && tcgetattr(STDIN_FILENO, &state.saved) == 0) {
         state.raw = rawModesFrom(state.saved);
@@ -235,7 +253,5 @@ void pauseUnlessBreak(int milliseconds) {
     if (state.breakArrived != 0) return;
     (void)poll(&wake, state.wakePipe[0] >= 0 ? 1 : 0, milliseconds);
 }
-
-void setDescriptorToCloseOnSignal(int descriptor) { state.closeOnSignal = descriptor; }
 
 }  // namespace mvgen

@@ -16,6 +16,7 @@ bool outputIsTerminal();
 // SIGINT and SIGQUIT (break), SIGTERM and SIGHUP (end at once), SIGTSTP and
 // SIGCONT (give the terminal back while stopped), and ignores SIGPIPE and
 // SIGXFSZ so that failed writes are reported instead of killing the process.
+// exit() and std::terminate restore the terminal too.
 void takeOverTerminal();
 
 // Puts the terminal's modes back as they were found. Safe to call twice and
@@ -43,9 +44,5 @@ void writeOutput(std::string_view bytes);
 
 // Sleeps for the given time or until a break arrives.
 void pauseUnlessBreak(int milliseconds);
-
-// The descriptor that a SIGTERM or SIGHUP must close before the process
-// ends (-1 for none).
-void setDescriptorToCloseOnSignal(int descriptor);
 
 }  // namespace mvgen

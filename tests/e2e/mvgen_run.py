@@ -123,7 +123,7 @@ def run_with_pause(answers, wait_for, action, timeout=30):
                               cwd=directory) as process:
             process.stdin.write(answer_bytes(answers[:-1]))
             process.stdin.flush()
-            output = _read_until(process.stdout, wait_for.encode("latin-1"), timeout)
+            output = read_until(process.stdout, wait_for.encode("latin-1"), timeout)
             action(directory)
             process.stdin.write(answer_bytes(answers[-1:]))
             process.stdin.close()
@@ -134,7 +134,7 @@ def run_with_pause(answers, wait_for, action, timeout=30):
         shutil.rmtree(directory, ignore_errors=True)
 
 
-def _read_until(stream, wanted, timeout):
+def read_until(stream, wanted, timeout):
     output = b""
     deadline = time.monotonic() + timeout
     while wanted not in output:

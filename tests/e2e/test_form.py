@@ -4,11 +4,13 @@ import os
 import re
 import resource
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
 
-from mvgen_run import BINARY, MEMBER_GATE, VENDOR_GATE, interview, run, run_with_pause, screen
+from mvgen_run import (BINARY, MEMBER_GATE, PERSONAL, VENDOR_GATE, answer_bytes, interview,
+                       read_until, run, run_with_pause, screen)
 
 APPLICANT_FORM = (
     b"****************************************************\r\n"
@@ -146,25 +148,49 @@ class FormFile(unittest.TestCase):
         self.assertEqual(result.forms, {"APPLY.FRM": APPLICANT_FORM})
 
 
+OLD_FORM = b"old form\r\n"
+
+
+def entries(directory):
+    return sorted(os.listdir(directory))
+
+
 class FileFailures(unittest.TestCase):
+    """Every failure is reported, and whatever stood under the form's name
+    stays as it was, with no new file left beside it."""
+
     def assert_failure(self, result, text):
         self.assertEqual(result.status, 1, result.text)
         self.assertRegex(result.text, failure_report(text))
 
+    def run_and_list(self, setup, **options):
+        """Runs the interview and returns the run and the directory's names."""
+        listing = []
+
+        def keep_listing(directory):
+            listing.extend(entries(directory))
+
+        directory = tempfile.mkdtemp(prefix="mvgen-e2e-")
+        try:
+            os.chmod(directory, 0o777)
+            setup(directory)
+            result = run(interview(), directory=directory, **options)
+            keep_listing(directory)
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
+        return result, listing
+
     def test_directory_named_like_the_form(self):
-        result = run(interview(), setup=lambda d: os.mkdir(os.path.join(d, "APPLY.FRM")))
+        result, names = self.run_and_list(lambda d: os.mkdir(os.path.join(d, "APPLY.FRM")))
         self.assert_failure(result, "Path/File access error")
+        self.assertEqual(names, ["APPLY.FRM"])
 
     def test_fifo_named_like_the_form_without_a_reader(self):
         # Opening it must not wait for a reader that never comes.
-        result = run(interview(), setup=lambda d: os.mkfifo(os.path.join(d, "APPLY.FRM")),
-                     timeout=10)
+        result, names = self.run_and_list(lambda d: os.mkfifo(os.path.join(d, "APPLY.FRM")),
+                                          timeout=10)
         self.assert_failure(result, "Device unavailable")
-
-    def test_form_name_linked_to_a_full_device(self):
-        result = run(interview(),
-                     setup=lambda d: os.symlink("/dev/full", os.path.join(d, "APPLY.FRM")))
-        self.assert_failure(result, "Disk full")
+        self.assertEqual(names, ["APPLY.FRM"])
 
     def test_file_size_limit_in_the_middle_of_the_form(self):
         limit = 500  # part of line 22 of the form
@@ -172,38 +198,119 @@ class FileFailures(unittest.TestCase):
         def limit_file_size():
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        result = run(interview(), preexec_fn=limit_file_size)
+        result, names = self.run_and_list(write_old_form(OLD_FORM), preexec_fn=limit_file_size)
         self.assert_failure(result, "Disk full")
-        self.assertEqual(result.forms, {"APPLY.FRM": APPLICANT_FORM[:limit]})
+        self.assertEqual(result.forms, {"APPLY.FRM": OLD_FORM})
+        self.assertEqual(names, ["APPLY.FRM"])
 
     def test_working_directory_removed_before_the_form_is_written(self):
         result = run_with_pause(interview()[:-1], "Description: ", os.rmdir)
         self.assert_failure(result, "Path not found")
 
-    def test_read_only_form_file_for_an_unprivileged_user(self):
-        wrapper = []
+    def test_read_only_old_form_is_kept_for_root_and_for_a_user(self):
+        unprivileged = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        users = {"this user": []}
         if os.geteuid() == 0:
-            wrapper = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-            probe = subprocess.run(wrapper + ["test", "-x", BINARY], check=False,
-                                   stderr=subprocess.DEVNULL)
-            if shutil.which("setpriv") is None or probe.returncode != 0:
-                self.skipTest("cannot run the program as an unprivileged user")
+            users = {"root": [], "an unprivileged user": unprivileged}
+        for user, wrapper in users.items():
+            with self.subTest(user=user):
+                if wrapper:
+                    probe = subprocess.run(wrapper + ["test", "-x", BINARY], check=False,
+                                           stderr=subprocess.DEVNULL)
+                    if shutil.which("setpriv") is None or probe.returncode != 0:
+                        self.skipTest("cannot run the program as an unprivileged user")
+                result, names = self.run_and_list(write_old_form(OLD_FORM, 0o444),
+                                                  wrapper=wrapper)
+                self.assert_failure(result, "Path/File access error")
+                self.assertEqual(result.forms, {"APPLY.FRM": OLD_FORM})
+                self.assertEqual(names, ["APPLY.FRM"])
+
+
+class Links(unittest.TestCase):
+    """A link named like the form is replaced by the new form; what it led
+    to is never written."""
+
+    def test_links_are_replaced_not_followed(self):
+        def symbolic(directory, target):
+            os.symlink(target, os.path.join(directory, "APPLY.FRM"))
+
+        def hard(directory, target):
+            os.link(target, os.path.join(directory, "APPLY.FRM"))
+
+        cases = {"symbolic link to a file": (symbolic, "victim"),
+                 "hard link to a file": (hard, "victim"),
+                 "symbolic link to a full device": (symbolic, "/dev/full"),
+                 "dangling symbolic link": (symbolic, "nowhere")}
+        for name, (make_link, target) in cases.items():
+            with self.subTest(name), tempfile.TemporaryDirectory() as outside:
+                victim = os.path.join(outside, "victim")
+                with open(victim, "wb") as victim_file:
+                    victim_file.write(b"another user's file\n")
+                path = target if target.startswith("/dev/") else os.path.join(outside, target)
+                result = run(interview(), setup=lambda d: make_link(d, path))
+                self.assertEqual(result.status, 0, result.text)
+                self.assertEqual(result.forms, {"APPLY.FRM": APPLICANT_FORM})
+                with open(victim, "rb") as victim_file:
+                    self.assertEqual(victim_file.read(), b"another user's file\n")
+                self.assertFalse(os.path.exists(os.path.join(outside, "nowhere")))
+
+    def test_the_form_is_a_plain_file_of_its_own(self):
         directory = tempfile.mkdtemp(prefix="mvgen-e2e-")
         try:
-            os.chmod(directory, 0o777)
-            result = run(interview(), setup=write_old_form(b"old form\r\n", 0o444),
-                         wrapper=wrapper, directory=directory)
+            os.symlink("/dev/full", os.path.join(directory, "APPLY.FRM"))
+            result = run(interview(), directory=directory)
+            status = os.lstat(os.path.join(directory, "APPLY.FRM"))
         finally:
             shutil.rmtree(directory, ignore_errors=True)
-        self.assert_failure(result, "Path/File access error")
-        self.assertEqual(result.forms, {"APPLY.FRM": b"old form\r\n"})
+        self.assertEqual(result.status, 0, result.text)
+        self.assertTrue(stat.S_ISREG(status.st_mode))
+        self.assertEqual(status.st_nlink, 1)
+
+
+class TwoRunsAtOnce(unittest.TestCase):
+    def test_each_run_puts_one_whole_form_in_place(self):
+        # Two nodes of one board finishing together in one directory: both
+        # wait at the description, which they get at the same moment. The
+        # form is one of the two, whole, never a mixture of forms of
+        # different lengths.
+        names = ("Sam Sample", "Kim Kestrel of the Northern Marshes")
+        answers = {}
+        forms = {}
+        for sysop in names:
+            personal = list(PERSONAL)
+            personal[1] = sysop
+            answers[sysop] = interview(personal=personal)
+            forms[sysop] = APPLICANT_FORM.replace(b"Sam Sample", sysop.encode())
+        for attempt in range(30):
+            with self.subTest(attempt=attempt), tempfile.TemporaryDirectory() as directory:
+                processes = [subprocess.Popen([BINARY], stdin=subprocess.PIPE,
+                                              stdout=subprocess.PIPE, cwd=directory)
+                             for _ in names]
+                for process, sysop in zip(processes, names):
+                    process.stdin.write(answer_bytes(answers[sysop][:-2]))
+                    process.stdin.flush()
+                for process in processes:
+                    read_until(process.stdout, b"Description: ", 30)
+                for process, sysop in zip(processes, names):
+                    process.stdin.write(answer_bytes(answers[sysop][-2:]))
+                for process in processes:
+                    process.stdin.close()
+                for process in processes:
+                    process.stdout.read()
+                self.assertEqual([process.wait(timeout=30) for process in processes], [0, 0])
+                self.assertEqual(entries(directory), ["APPLY.FRM"])
+                with open(os.path.join(directory, "APPLY.FRM"), "rb") as form_file:
+                    self.assertIn(form_file.read(), forms.values())
 
 
 def namespace_wrapper(script):
     """Runs the binary in a user and mount namespace after the shell script
-    has mounted a fresh tmpfs over the working directory."""
+    has mounted a fresh tmpfs over the working directory. What the directory
+    holds afterwards is copied to $MVGEN_AFTER, outside the mount."""
     return ["unshare", "-rm", "sh", "-c",
-            f'{script} && cd "$PWD" && exec "$@"', "sh"]
+            f'{script} && cd "$PWD" && {{ "$@"; status=$?; '
+            f'ls -A > "$MVGEN_AFTER/names"; cp -p APPLY.FRM "$MVGEN_AFTER/" 2>/dev/null; '
+            f'exit $status; }}', "sh"]
 
 
 def namespaces_usable():
@@ -218,19 +325,36 @@ def namespaces_usable():
 
 @unittest.skipUnless(namespaces_usable(), "user and mount namespaces are unavailable")
 class FailingMedia(unittest.TestCase):
+    def run_on_tmpfs(self, script):
+        with tempfile.TemporaryDirectory() as after:
+            os.environ["MVGEN_AFTER"] = after
+            try:
+                result = run(interview(), wrapper=namespace_wrapper(script))
+            finally:
+                del os.environ["MVGEN_AFTER"]
+            with open(os.path.join(after, "names")) as names_file:
+                names = names_file.read().split()
+            form = None
+            if os.path.exists(os.path.join(after, "APPLY.FRM")):
+                with open(os.path.join(after, "APPLY.FRM"), "rb") as form_file:
+                    form = form_file.read()
+        return result, names, form
+
     def test_read_only_medium(self):
-        wrapper = namespace_wrapper('mount -t tmpfs -o ro,size=16k mvgen "$PWD"')
-        result = run(interview(), wrapper=wrapper)
+        result, names, _ = self.run_on_tmpfs('mount -t tmpfs -o ro,size=16k mvgen "$PWD"')
         self.assertEqual(result.status, 1, result.text)
         self.assertRegex(result.text, failure_report("Permission denied"))
+        self.assertEqual(names, [])
 
-    def test_full_medium(self):
-        wrapper = namespace_wrapper(
+    def test_full_medium_keeps_the_old_form(self):
+        result, names, form = self.run_on_tmpfs(
             'mount -t tmpfs -o size=16k mvgen "$PWD" && cd "$PWD"'
+            " && printf 'old form\\r\\n' > APPLY.FRM"
             ' && { cat /dev/zero > filler 2>/dev/null; true; }')
-        result = run(interview(), wrapper=wrapper)
         self.assertEqual(result.status, 1, result.text)
         self.assertRegex(result.text, failure_report("Disk full"))
+        self.assertEqual(names, ["APPLY.FRM", "filler"])
+        self.assertEqual(form, OLD_FORM)
 
 
 if __name__ == "__main__":

@@ -60,32 +60,42 @@ std::string readFile(const fs::path& path) {
 struct Fault {
     int failingOpen = 0;
     int failingWrite = 0;
+    int failingFsync = 0;
     int failingClose = 0;
+    int failingRename = 0;
     int error = 0;
     // A failing write that first takes this many bytes, then fails the next call.
     std::size_t partialBytes = 0;
     // The failing write returns 0 instead of an error.
     bool writesNothing = false;
-    // This write succeeds but the break key is pressed meanwhile.
-    int breakDuringWrite = 0;
+    // This write succeeds but the signal arrives meanwhile.
+    int signalDuringWrite = 0;
+    int signalNumber = SIGINT;
 };
 
 Fault fault;
 int opens = 0;
 int writes = 0;
+int fsyncs = 0;
 int closes = 0;
+int renames = 0;
 bool partialDone = false;
 
+// Sets errno and fails when the call is the chosen one.
+bool failsNow(int& calls, int failing) {
+    if (++calls != failing) return false;
+    errno = fault.error;
+    return true;
+}
+
 int fakeOpen(const char* path, int flags, mode_t mode) {
-    if (++opens == fault.failingOpen) {
-        errno = fault.error;
-        return -1;
-    }
+    if (failsNow(opens, fault.failingOpen)) return -1;
     return posixFormFileCalls().open(path, flags, mode);
 }
 
 ssize_t fakeWrite(int descriptor, const void* bytes, std::size_t count) {
-    if (writes + 1 == fault.breakDuringWrite && std::raise(SIGINT) != 0) std::_Exit(92);
+    if (writes + 1 == fault.signalDuringWrite && std::raise(fault.signalNumber) != 0)
+        std::_Exit(92);
     if (++writes == fault.failingWrite) {
         if (fault.writesNothing) return 0;
         if (fault.partialBytes > 0 && !partialDone) {
@@ -99,14 +109,23 @@ ssize_t fakeWrite(int descriptor, const void* bytes, std::size_t count) {
     return posixFormFileCalls().write(descriptor, bytes, count);
 }
 
+int fakeFsync(int descriptor) {
+    if (failsNow(fsyncs, fault.failingFsync)) return -1;
+    return posixFormFileCalls().fsync(descriptor);
+}
+
 int fakeClose(int descriptor) {
     const int result = posixFormFileCalls().close(descriptor);
-    if (++closes == fault.failingClose) {
-        errno = fault.error;
-        return -1;
-    }
+    if (failsNow(closes, fault.failingClose)) return -1;
     return result;
 }
+
+int fakeRename(const char* from, const char* to) {
+    if (failsNow(renames, fault.failingRename)) return -1;
+    return posixFormFileCalls().rename(from, to);
+}
+
+constexpr const char* oldForm = "old form\r\n";
 
 // The death tests re-run the test in a child process, which must find the
 // parent's scratch directory: the parent hands it down in the environment.
@@ -135,7 +154,7 @@ protected:
     // output to a file there, and nothing waits for a key.
     void writeFormInScratch(const ApplicationRecord& record, const Fault& injected) {
         fault = injected;
-        formFileCalls = {fakeOpen, fakeWrite, fakeClose};
+        formFileCalls = {fakeOpen, fakeWrite, fakeFsync, fakeClose, fakeRename};
         if (chdir(scratch_.c_str()) != 0) std::_Exit(90);
         // What the test program printed so far belongs to the old output;
         // if it cannot be flushed it is lost, which no check depends on.
@@ -144,6 +163,8 @@ protected:
         const int input = ::open("/dev/null", O_RDONLY);
         if (outputFile < 0 || input < 0 || dup2(outputFile, 1) < 0 || dup2(input, 0) < 0)
             std::_Exit(91);
+        // The new form's mode is 0644 less this.
+        umask(027);
         // The break key needs the console's signal handlers.
         startConsole();
         writeApplicationForm(record);
@@ -154,112 +175,154 @@ protected:
     std::string form(const ApplicationRecord& record) const {
         return readFile(scratch_ / record.formFileName);
     }
-    void clearScratch() const {
-        fs::remove(scratch_ / "stdout.txt");
-        fs::remove(scratch_ / "APPLY.FRM");
-        fs::remove(scratch_ / "UPDATE.FRM");
+    // Every name in the scratch directory but the output.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch_)) {
+            if (entry.path().filename() != "stdout.txt") found.push_back(entry.path().filename());
+        }
+        return found;
+    }
+    // Starts a case with nothing but the old form, if any.
+    void startWith(const ApplicationRecord& record, const char* old) const {
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch_))
+            fs::remove_all(entry.path());
+        if (old == nullptr) return;
+        std::ofstream(scratch_ / record.formFileName, std::ios::binary) << old;
+    }
+    // The old form stands as it was, and nothing else was left behind.
+    void expectOnlyTheOldForm(const ApplicationRecord& record, const char* old) const {
+        if (old == nullptr) {
+            EXPECT_EQ(names(), std::vector<std::string>{});
+            return;
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{record.formFileName});
+        EXPECT_EQ(form(record), old);
     }
 
     fs::path scratch_;
 };
 
-TEST_F(FormWriter, FailedCreateIsReportedAndNothingIsWritten) {
-    for (const ApplicationRecord& record : {applicant(), member()}) {
-        SCOPED_TRACE(record.formFileName);
-        clearScratch();
-        EXPECT_EXIT(writeFormInScratch(record, {.failingOpen = 1, .error = EMFILE}),
-                    ::testing::ExitedWithCode(1), "");
-        EXPECT_EQ(output(), reportAfterAnnouncement(record, FailureCode::tooManyFiles,
-                                                    "create " + record.formFileName));
-        EXPECT_FALSE(fs::exists(scratch_ / record.formFileName));
-    }
+struct FailureCase {
+    std::string name;
+    Fault fault;
+    FailureCode code;
+    std::string location;  // "#" stands for the form's name
+};
+
+std::string withName(std::string location, const std::string& name) {
+    const std::size_t mark = location.find('#');
+    if (mark != std::string::npos) location.replace(mark, 1, name);
+    return location;
 }
 
-TEST_F(FormWriter, FailedWriteOfEachLineKeepsTheLinesBeforeIt) {
+std::vector<FailureCase> failureCases(const ApplicationRecord& record) {
+    std::vector<FailureCase> cases{
+        {"no free handle",
+         {.failingOpen = 1, .error = EMFILE},
+         FailureCode::tooManyFiles,
+         "create #"},
+        {"part of line 8, then no room",
+         {.failingWrite = 8, .error = ENOSPC, .partialBytes = 4},
+         FailureCode::diskFull,
+         "write line 8 of #"},
+        {"part of line 8, then a file-size limit",
+         {.failingWrite = 8, .error = EFBIG, .partialBytes = 4},
+         FailureCode::diskFull,
+         "write line 8 of #"},
+        {"line 8 taken by nothing, with no error",
+         {.failingWrite = 8, .writesNothing = true},
+         FailureCode::diskFull,
+         "write line 8 of #"},
+        {"flush to the medium",
+         {.failingFsync = 1, .error = EIO},
+         FailureCode::deviceIoError,
+         "close #"},
+        {"close", {.failingClose = 1, .error = ENOSPC}, FailureCode::diskFull, "close #"},
+        {"rename refused",
+         {.failingRename = 1, .error = EACCES},
+         FailureCode::pathFileAccessError,
+         "replace #"},
+    };
+    for (std::size_t line = 1; line <= formLines(record).size(); ++line) {
+        cases.push_back({"write of line " + std::to_string(line),
+                         {.failingWrite = static_cast<int>(line), .error = EIO},
+                         FailureCode::deviceIoError,
+                         "write line " + std::to_string(line) + " of #"});
+    }
+    return cases;
+}
+
+TEST_F(FormWriter, FailureAtAnyStepIsReportedAndKeepsTheOldForm) {
     for (const ApplicationRecord& record : {applicant(), member()}) {
-        const std::size_t count = formLines(record).size();
-        for (std::size_t line = 1; line <= count; ++line) {
-            SCOPED_TRACE(record.formFileName + " line " + std::to_string(line));
-            clearScratch();
-            EXPECT_EXIT(
-                writeFormInScratch(record, {.failingWrite = static_cast<int>(line), .error = EIO}),
-                ::testing::ExitedWithCode(1), "");
-            EXPECT_EQ(output(), reportAfterAnnouncement(record, FailureCode::deviceIoError,
-                                                        "write line " + std::to_string(line) +
-                                                            " of " + record.formFileName));
-            EXPECT_EQ(form(record), formBytes(record, line - 1));
+        for (const FailureCase& c : failureCases(record)) {
+            for (const char* old : {oldForm, static_cast<const char*>(nullptr)}) {
+                SCOPED_TRACE(record.formFileName + ", " + c.name +
+                             (old != nullptr ? ", old form" : ", no old form"));
+                startWith(record, old);
+                EXPECT_EXIT(writeFormInScratch(record, c.fault), ::testing::ExitedWithCode(1), "");
+                EXPECT_EQ(output(), reportAfterAnnouncement(
+                                        record, c.code, withName(c.location, record.formFileName)));
+                expectOnlyTheOldForm(record, old);
+            }
         }
     }
 }
 
-TEST_F(FormWriter, FailedCloseKeepsTheWholeForm) {
-    for (const ApplicationRecord& record : {applicant(), member()}) {
-        SCOPED_TRACE(record.formFileName);
-        clearScratch();
-        EXPECT_EXIT(writeFormInScratch(record, {.failingClose = 1, .error = ENOSPC}),
-                    ::testing::ExitedWithCode(1), "");
-        EXPECT_EQ(output(), reportAfterAnnouncement(record, FailureCode::diskFull,
-                                                    "close " + record.formFileName));
-        EXPECT_EQ(form(record), formBytes(record, formLines(record).size()));
-    }
-}
-
-TEST_F(FormWriter, MediumThatTakesPartOfALineIsFull) {
-    const ApplicationRecord record = applicant();
-    const std::string line8 = lineBytes(formLines(record).at(7));
-    struct Case {
-        const char* name;
-        Fault fault;
-        std::string keptOfLine8;
-    };
-    const std::vector<Case> cases{
-        {"part of the line, then no room",
-         {.failingWrite = 8, .error = ENOSPC, .partialBytes = 4},
-         line8.substr(0, 4)},
-        {"part of the line, then a file-size limit",
-         {.failingWrite = 8, .error = EFBIG, .partialBytes = 4},
-         line8.substr(0, 4)},
-        {"nothing taken and no error", {.failingWrite = 8, .writesNothing = true}, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        clearScratch();
-        EXPECT_EXIT(writeFormInScratch(record, c.fault), ::testing::ExitedWithCode(1), "");
-        EXPECT_EQ(output(), reportAfterAnnouncement(record, FailureCode::diskFull,
-                                                    "write line 8 of APPLY.FRM"));
-        EXPECT_EQ(form(record), formBytes(record, 7) + c.keptOfLine8);
-    }
-}
-
-TEST_F(FormWriter, BreakWhileALineIsWrittenKeepsTheCompleteLines) {
+TEST_F(FormWriter, BreakOrEndSignalWhileALineIsWrittenKeepsTheOldForm) {
     const ApplicationRecord record = member();
-    for (int line : {1, 20, 36}) {
+    for (int line : {1, 20, 37}) {
         SCOPED_TRACE("line " + std::to_string(line));
-        clearScratch();
-        EXPECT_EXIT(writeFormInScratch(record, {.breakDuringWrite = line}),
+        startWith(record, oldForm);
+        EXPECT_EXIT(writeFormInScratch(record, {.signalDuringWrite = line}),
                     ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(output(), announcement(record) + "*Break*");
-        EXPECT_EQ(form(record), formBytes(record, static_cast<std::size_t>(line)));
+        expectOnlyTheOldForm(record, oldForm);
+        for (const int number : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(number);
+            startWith(record, oldForm);
+            EXPECT_EXIT(
+                writeFormInScratch(record, {.signalDuringWrite = line, .signalNumber = number}),
+                ::testing::KilledBySignal(number), "");
+            expectOnlyTheOldForm(record, oldForm);
+        }
     }
+}
+
+TEST_F(FormWriter, ReportIsCutToOneRow) {
+    ApplicationRecord record = applicant();
+    record.formFileName = std::string(30, 'F');
+    startWith(record, nullptr);
+    EXPECT_EXIT(writeFormInScratch(record, {.failingWrite = 8, .error = EIO}),
+                ::testing::ExitedWithCode(1), "");
+    const std::string full =
+        failureReportLine(FailureCode::deviceIoError, "write line 8 of " + record.formFileName);
+    EXPECT_EQ(output(), announcement(record) + "\n" + full.substr(0, 80) + "\n");
 }
 
 TEST_F(FormWriter, InterruptedWriteIsRetried) {
     const ApplicationRecord record = member();
+    startWith(record, nullptr);
     EXPECT_EXIT(writeFormInScratch(record, {.failingWrite = 3, .error = EINTR}),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(output(), announcement(record));
     EXPECT_EQ(form(record), formBytes(record, formLines(record).size()));
 }
 
-TEST_F(FormWriter, LongerOldFormIsReplacedEntirely) {
+TEST_F(FormWriter, OldFormIsReplacedEntirelyByANewFileOfMode0644LessTheUmask) {
     const ApplicationRecord record = applicant();
+    startWith(record, nullptr);
     {
         std::ofstream old(scratch_ / "APPLY.FRM", std::ios::binary);
         old << std::string(10000, 'o');
     }
+    fs::permissions(scratch_ / "APPLY.FRM", fs::perms::all);
     EXPECT_EXIT(writeFormInScratch(record, {}), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(output(), announcement(record));
+    EXPECT_EQ(names(), std::vector<std::string>{"APPLY.FRM"});
     EXPECT_EQ(form(record), formBytes(record, 36));
+    EXPECT_EQ(fs::status(scratch_ / "APPLY.FRM").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace
