@@ -47,7 +47,6 @@ struct Console {
     std::string input;              // the bytes of the latest read
     std::vector<KeyPress> decoded;  // the keys those bytes completed
     InputMode mode = InputMode::lines;
-    bool bothTerminals = false;
     KeyDecoder decoder;
     std::deque<KeyPress> keys;
     RedirectedInput redirected;
@@ -82,14 +81,10 @@ void discardTypedAhead() {
     console.keys.clear();
 }
 
-[[noreturn]] void breakNow() {
+[[noreturn]] void abortOnBreak() {
     discardTypedAhead();
     appendWrapped(console.screen, "*Break*", console.output);
     abortProgram(AbortCause::breakKey);
-}
-
-void honourBreak() {
-    if (breakPending()) breakNow();
 }
 
 enum class KeyRead { key, endOfInput, breakKey };
@@ -160,7 +155,7 @@ std::string editLineOnScreen(std::string_view operation) {
     for (;;) {
         KeyPress key;
         switch (readTerminalKey(key)) {
-        case KeyRead::breakKey: leaveLine(view, editor); breakNow();
+        case KeyRead::breakKey: leaveLine(view, editor); abortOnBreak();
         case KeyRead::endOfInput: leaveLine(view, editor); inputRanOut(operation);
         case KeyRead::key: break;
         }
@@ -180,7 +175,7 @@ std::string editLineOnScreen(std::string_view operation) {
         case EditOutcome::breakRequested:
             // Ctrl+C: "*Break*" follows behind the line's last character.
             console.screen = screenAfterLine(view, OutputKind::terminal);
-            breakNow();
+            abortOnBreak();
         }
     }
 }
@@ -192,14 +187,14 @@ std::string editLineSilently(std::string_view operation) {
     for (;;) {
         KeyPress key;
         switch (readTerminalKey(key)) {
-        case KeyRead::breakKey: breakNow();
+        case KeyRead::breakKey: abortOnBreak();
         case KeyRead::endOfInput: inputRanOut(operation);
         case KeyRead::key: break;
         }
         const EditOutcome outcome = applyKey(editor, key).outcome;
         if (outcome == EditOutcome::breakRequested) {
             appendWrapped(console.screen, editor.text, console.output);
-            breakNow();
+            abortOnBreak();
         }
         if (outcome == EditOutcome::lineEnded) {
             appendWrapped(console.screen, editor.text, console.output);
@@ -222,7 +217,7 @@ std::string readRedirectedLine(std::string_view operation) {
             return line;
         case TakeStatus::endOfInput: inputRanOut(operation);
         case TakeStatus::needMore:
-            if (!readMoreRedirected()) breakNow();
+            if (!readMoreRedirected()) abortOnBreak();
             break;
         }
     }
@@ -239,13 +234,13 @@ std::string readAnswerLine(std::string_view operation) {
 }
 
 void showPrompt(std::string_view prompt, std::string_view ending) {
-    honourBreak();
+    honourPendingBreak();
     // A prompt starts where the cursor is: no line break goes before it.
     appendWrapped(console.screen, prompt, console.output);
     appendWrapped(console.screen, ending, console.output);
 }
 
-void showRefusal(LineVerdict verdict) {
+void showRedoFromStart(LineVerdict verdict) {
     appendLineBreak(console.screen, console.output);
     if (verdict == LineVerdict::overflow) {
         appendWrapped(console.screen, "Overflow", console.output);
@@ -269,7 +264,6 @@ void startConsole() {
     const bool inTerminal = inputIsTerminal();
     const bool outTerminal = outputIsTerminal();
     console.screen.kind = outTerminal ? OutputKind::terminal : OutputKind::plain;
-    console.bothTerminals = inTerminal && outTerminal;
     console.mode = !inTerminal   ? InputMode::lines
                    : outTerminal ? InputMode::editedKeys
                                  : InputMode::silentKeys;
@@ -282,20 +276,20 @@ void startConsole() {
 }
 
 void clearScreen() {
-    honourBreak();
+    honourPendingBreak();
     appendClearScreen(console.screen, console.output);
     keepOutputBounded();
 }
 
 void printLine(std::string_view text) {
-    honourBreak();
+    honourPendingBreak();
     appendByWritingRule(console.screen, text, console.output);
     appendLineBreak(console.screen, console.output);
     keepOutputBounded();
 }
 
 void printText(std::string_view text) {
-    honourBreak();
+    honourPendingBreak();
     appendByWritingRule(console.screen, text, console.output);
     keepOutputBounded();
 }
@@ -305,7 +299,7 @@ std::string promptAnswer(std::string_view prompt) {
         showPrompt(prompt, "? ");
         AnswerItem answer = parseAnswerItem(readAnswerLine("promptAnswer"));
         if (answer.verdict == LineVerdict::accepted) return std::move(answer.item);
-        showRefusal(answer.verdict);
+        showRedoFromStart(answer.verdict);
     }
 }
 
@@ -314,7 +308,7 @@ float promptNumber(std::string_view prompt) {
         showPrompt(prompt, "? ");
         const NumberAnswer answer = parseNumber(readAnswerLine("promptNumber"));
         if (answer.verdict == LineVerdict::accepted) return answer.value;
-        showRefusal(answer.verdict);
+        showRedoFromStart(answer.verdict);
     }
 }
 
@@ -324,14 +318,14 @@ std::string promptLine(std::string_view prompt) {
 }
 
 void waitForKey() {
-    honourBreak();
+    honourPendingBreak();
     if (console.mode == InputMode::lines) {
         for (;;) {
             switch (takeRedirectedKey(console.redirected, console.inputEnded)) {
             case TakeStatus::taken: return;
             case TakeStatus::endOfInput: endProgram();
             case TakeStatus::needMore:
-                if (!readMoreRedirected()) breakNow();
+                if (!readMoreRedirected()) abortOnBreak();
                 break;
             }
         }
@@ -340,7 +334,7 @@ void waitForKey() {
     switch (readTerminalKey(key)) {
     case KeyRead::key: return;
     case KeyRead::endOfInput: endProgram();
-    case KeyRead::breakKey: breakNow();
+    case KeyRead::breakKey: abortOnBreak();
     }
 }
 
@@ -348,7 +342,7 @@ void endProgram() { leave(EXIT_SUCCESS); }
 
 void abortProgram(AbortCause cause) {
     discardHeldFile();
-    if (console.bothTerminals) {
+    if (console.mode == InputMode::editedKeys) {
         appendLineBreak(console.screen, console.output);
         appendWrapped(console.screen, "Hit any key to return to system", console.output);
         flushOutput();
@@ -364,7 +358,9 @@ void abortProgram(AbortCause cause) {
 
 void setCurrentStep(std::string_view step) { console.step = step; }
 
-void honourPendingBreak() { honourBreak(); }
+void honourPendingBreak() {
+    if (breakPending()) abortOnBreak();
+}
 
 void reportFailure(FailureCode code, std::string_view location) {
     // The report stands on a row of its own: a line break first, so that

@@ -57,7 +57,6 @@ void reportMissingAnswers() {
 // again: an unusable location answer, or a required answer left empty.
 bool personalPass(ApplicationRecord& record) {
     clearScreen();
-    record.missingAnswers = 0;
     printLine("The following section asks for some personal data...");
     blankLine();
     record.inUsaOrCanada = askYesNo("Is your system located in the USA or Canada (Y/N)");
@@ -67,8 +66,7 @@ bool personalPass(ApplicationRecord& record) {
     askAddress(record);
     askPhones(record);
 
-    if (anyRequiredAnswerEmpty(record)) record.missingAnswers = 1;
-    if (record.missingAnswers == 1) {
+    if (anyRequiredAnswerEmpty(record)) {
         reportMissingAnswers();
         return false;
     }

@@ -8,7 +8,6 @@ namespace mvgen {
 // One instance lives for the whole run; the sections fill it and apply the
 // derivation rules themselves. Yes/no fields hold the folded answer as typed.
 struct ApplicationRecord {
-    float missingAnswers = 0;
     std::string docsRead;
     std::string meetsMinimum;
     std::string currentMember;
