@@ -1,0 +1,136 @@
+#!/bin/bash
+# The layering of the program's folders, read from their #include lines.
+# Dependencies point one way: app -> interview -> form, record, console;
+# form -> record, console; inside console/, the dialogue -> editor/ and
+# terminal/; editor/ is pure. The check fails when a file includes one of
+# ours from a folder its own may not use, when editor/ includes a header of
+# the operating system, and when two units (a .cpp and its .hpp), or two
+# folders, include each other, directly or round a longer circle.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+tools/install-packages python3
+
+python3 - <<'PYTHON'
+import os, re, sys
+
+# What each folder may include of ours besides itself. A folder that holds
+# sources and is not listed here fails the check until it gets its place.
+allowed = {
+    "console/editor": set(),
+    "console/terminal": {"console/editor"},
+    "console": {"console/editor", "console/terminal"},
+    "record": set(),
+    "form": {"record", "console", "console/editor"},
+    "interview": {"form", "record", "console", "console/editor", "console/terminal"},
+    "app": {"interview", "form", "record", "console", "console/editor", "console/terminal"},
+}
+# The pure part reaches no operating-system interface: only the one
+# terminal part (and the dialogue's own file handling) may.
+os_headers = re.compile(r"^(unistd\.h|termios\.h|fcntl\.h|poll\.h|signal\.h|csignal|sys/.*)$")
+top_folders = {"console", "record", "form", "interview", "app"}
+include_line = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+def folder_of(path):
+    return os.path.dirname(path)
+
+def unit_of(path):
+    return os.path.splitext(path)[0]
+
+sources = []
+for top in sorted(top_folders):
+    for directory, _, names in os.walk(top):
+        for name in sorted(names):
+            if name.endswith((".cpp", ".hpp", ".h")):
+                sources.append(os.path.join(directory, name))
+
+problems = []
+unit_edges, folder_edges = {}, {}
+for source in sources:
+    folder = folder_of(source)
+    if folder not in allowed:
+        problems.append(f"{source}: the folder {folder}/ has no place in the layering "
+                        "(give it one in .ci/checks/layering.sh)")
+        continue
+    with open(source, encoding="utf-8") as text:
+        for number, line in enumerate(text, 1):
+            match = include_line.match(line)
+            if not match:
+                continue
+            quote, name = match.groups()
+            where = f"{source}:{number}: #include {quote}{name}{'>' if quote == '<' else quote}"
+            if os.path.isfile(name):
+                target = os.path.normpath(name)
+            elif quote == '"' and os.path.isfile(os.path.join(folder, name)):
+                target = os.path.normpath(os.path.join(folder, name))
+            elif quote == '"':
+                problems.append(f"{where}: names no file of ours (include ours by their path "
+                                "from the source root)")
+                continue
+            else:
+                if folder == "console/editor" and os_headers.match(name):
+                    problems.append(f"{where}: console/editor/ is pure and touches no "
+                                    "operating-system interface")
+                continue
+            target_folder = folder_of(target)
+            if target_folder != folder and target_folder not in allowed[folder]:
+                problems.append(f"{where}: {folder}/ may not include from {target_folder}/")
+            if unit_of(target) != unit_of(source):
+                unit_edges.setdefault(unit_of(source), set()).add(unit_of(target))
+            if target_folder != folder:
+                folder_edges.setdefault(folder, set()).add(target_folder)
+
+def circles(edges):
+    """Every strongly connected set of two or more nodes (Tarjan, with an
+    explicit stack: a long chain of includes needs no deep recursion)."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = 0
+    for start in sorted(edges):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges.get(start, ()))))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is not None:
+                if child not in index:
+                    index[child] = low[child] = counter
+                    counter += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(edges.get(child, ())))))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[node])
+            if low[node] == index[node]:
+                members = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    members.append(member)
+                    if member == node:
+                        break
+                if len(members) > 1:
+                    found.append(sorted(members))
+    return found
+
+for members in circles(unit_edges):
+    problems.append("units that include each other: " + ", ".join(members))
+for members in circles(folder_edges):
+    problems.append("folders that include each other: " + ", ".join(f + "/" for f in members))
+
+if problems:
+    print("layering check failed:", file=sys.stderr)
+    for problem in problems:
+        print("  " + problem, file=sys.stderr)
+    sys.exit(1)
+print(f"layering check passed: {len(sources)} files")
+PYTHON
