@@ -20,7 +20,8 @@ namespace {
 
 // How long the rest of a key's byte sequence may take to arrive: a lone Esc
 // takes effect after this, while a sequence sent over a slow line (about
-// 8 ms a byte at 1200 baud) still decodes as one key.
+// 8 ms a byte at 1200 baud) still decodes as one key, and so does an Enter
+// that a telnet connection brings as CR LF in two pieces.
 constexpr int keySequenceTimeoutMs = 50;
 // The short pause of the exit acknowledgement.
 constexpr int acknowledgementPauseMs = 150;
@@ -78,6 +79,7 @@ void discardTypedAhead() {
     if (console.mode == InputMode::lines) return;
     discardTerminalInput();
     console.decoder.pending.clear();
+    console.decoder.afterCarriageReturn = false;
     console.keys.clear();
 }
 

@@ -95,6 +95,24 @@ std::vector<mvgen::KeyPress> decodeAtOnce(const std::string& stream,
     return keys;
 }
 
+// The stream less each LF or NUL that directly follows a CR with no pause
+// in between: the rest of that Enter.
+std::string withoutEndsOfEnter(const std::string& stream, const std::vector<std::size_t>& pauses) {
+    std::string kept;
+    std::size_t nextPause = 0;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        bool pausedBefore = false;
+        while (nextPause < pauses.size() && pauses[nextPause] <= i) {
+            pausedBefore = pausedBefore || pauses[nextPause] == i;
+            ++nextPause;
+        }
+        const bool endOfEnter = i > 0 && !pausedBefore && stream[i - 1] == '\r' &&
+                                (stream[i] == '\n' || stream[i] == '\0');
+        if (!endOfEnter) kept += stream[i];
+    }
+    return kept;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -117,11 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(sameKeys(keys, decodeAtOnce(stream, pauses)), "the split into reads does not matter");
 
     // Every byte is in some key: outside escape sequences the keys give back
-    // the bytes themselves, and inside them only named keys stand.
+    // the bytes themselves (but the ends of Enter), and inside them only
+    // named keys stand.
     std::string texts;
     for (const mvgen::KeyPress& press : keys) texts += press.text();
     if (stream.find('\x1b') == std::string::npos) {
-        require(texts == stream, "without Esc the keys are the bytes");
+        require(texts == withoutEndsOfEnter(stream, pauses), "without Esc the keys are the bytes");
     } else {
         std::size_t at = 0;
         for (const char c : texts) {

@@ -7,6 +7,10 @@ namespace mvgen {
 namespace {
 
 constexpr unsigned char escapeCode = 0x1B;
+constexpr unsigned char carriageReturn = 0x0D;
+
+// The bytes that a client may send behind the CR of Enter.
+bool endsEnter(unsigned char byte) { return byte == 0x0A || byte == 0x00; }
 
 KeyPress namedKey(Key key) { return KeyPress{key, {}, 0}; }
 
@@ -100,6 +104,7 @@ KeyPress byteKey(unsigned char byte) {
 }
 
 void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys) {
+    decoder.afterCarriageReturn = false;
     if (decoder.pending.empty()) return;
     if (static_cast<unsigned char>(decoder.pending[0]) == escapeCode) {
         keys.push_back(namedKey(decoder.pending.size() == 1 ? Key::escape : Key::unknown));
@@ -111,9 +116,12 @@ void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys) {
 
 namespace {
 
-// A byte with nothing pending before it: a key of its own, or the start of
-// an escape sequence or of a UTF-8 character.
+// A byte with nothing pending before it: a key of its own, the end of an
+// Enter, or the start of an escape sequence or of a UTF-8 character.
 void startKey(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
+    const bool restOfEnter = decoder.afterCarriageReturn && endsEnter(byte);
+    decoder.afterCarriageReturn = byte == carriageReturn;
+    if (restOfEnter) return;
     if (byte == escapeCode || isUtf8LeadByte(byte)) {
         decoder.pending.push_back(static_cast<char>(byte));
     } else {

@@ -13,7 +13,8 @@
 // "$"/"^"/"@" endings) is consumed whole as an unknown key. ESC followed by
 // any other byte is a lone Esc and then that byte. A lone ESC at the end of
 // what arrived is told from the start of a sequence by the caller's timeout
-// (see flushPendingKeys).
+// (see flushPendingKeys). A LF or NUL that directly follows a CR, before that
+// timeout, belongs to the CR's Enter and gives no key.
 
 #include <array>
 #include <cstddef>
@@ -69,6 +70,9 @@ inline constexpr std::size_t maxPendingKeyBytes = 32;
 // What the decoder has seen of a key that is not complete yet.
 struct KeyDecoder {
     std::string pending;
+    // The latest key was a CR: a LF or NUL right behind it is the rest of
+    // that Enter (telnet clients send Enter as CR LF or CR NUL), not a key.
+    bool afterCarriageReturn = false;
 };
 
 // Feeds one byte and appends every key it completes. A byte that cannot
@@ -78,10 +82,14 @@ struct KeyDecoder {
 void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys);
 
 // Called when no byte followed in time: a lone ESC becomes Esc, a torn
-// sequence becomes unknown, an unfinished UTF-8 character becomes its bytes.
+// sequence becomes unknown, an unfinished UTF-8 character becomes its bytes,
+// and a LF or NUL that comes later is a key of its own again.
 void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys);
 
-// Whether the decoder waits for more bytes of a key.
-inline bool keyPending(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
+// Whether the decoder waits for more bytes of a key, the end of an Enter
+// included.
+inline bool keyPending(const KeyDecoder& decoder) {
+    return !decoder.pending.empty() || decoder.afterCarriageReturn;
+}
 
 }  // namespace mvgen

@@ -158,8 +158,8 @@ TEST(KeyDecoding, SequenceTable) {
 
 TEST(KeyDecoding, PlainBytes) {
     EXPECT_EQ(decode("aZ1 ~"), (Names{"a", "Z", "1", " ", "~"}));
-    EXPECT_EQ(decode("\r\n\t\b\x7f\x03\x1c"),
-              (Names{"0x0d", "0x0a", "0x09", "0x08", "0x7f", "0x03", "0x1c"}));
+    EXPECT_EQ(decode("\n\r\t\b\x7f\x03\x1c"),
+              (Names{"0x0a", "0x0d", "0x09", "0x08", "0x7f", "0x03", "0x1c"}));
     EXPECT_EQ(decode(std::string(1, '\0')), Names{"0x00"});
     KeyDecoder decoder;
     std::vector<KeyPress> keys;
@@ -167,6 +167,42 @@ TEST(KeyDecoding, PlainBytes) {
     ASSERT_EQ(keys.size(), 1U);
     EXPECT_EQ(keys[0].key, Key::enter);
     EXPECT_EQ(keys[0].text(), "\r");
+}
+
+TEST(KeyDecoding, LineFeedOrNulRightBehindCarriageReturnEndsThatEnter) {
+    using namespace std::string_literals;
+    const struct {
+        std::string_view what;
+        std::string bytes;
+        Names keys;
+    } cases[] = {
+        {"CR LF", "\r\n", {"0x0d"}},
+        {"CR NUL", "\r\0"s, {"0x0d"}},
+        {"a line feed on its own", "a\n", {"a", "0x0a"}},
+        {"a NUL on its own", "a\0"s, {"a", "0x00"}},
+        {"only the first byte behind the CR", "\r\n\n", {"0x0d", "0x0a"}},
+        {"CR LF twice", "\r\nY\r\n", {"0x0d", "Y", "0x0d"}},
+        {"the second of two CRs", "\r\r\n", {"0x0d", "0x0d"}},
+        {"LF before CR", "\n\r", {"0x0a", "0x0d"}},
+        {"a key in between", "\ra\n", {"0x0d", "a", "0x0a"}},
+        {"a CR that ends a torn sequence", "\x1b[\r\n", {"unknown", "0x0d"}},
+        {"a CR behind a lone Esc", "\x1b\r\0"s, {"esc", "0x0d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(decode(c.bytes), c.keys);
+    }
+    // The CR's Enter is complete at once; the LF that comes after the
+    // timeout is a key of its own.
+    KeyDecoder decoder;
+    std::vector<KeyPress> keys;
+    feedKeyByte(decoder, '\r', keys);
+    EXPECT_EQ(names(keys), Names{"0x0d"});
+    EXPECT_TRUE(keyPending(decoder));
+    flushPendingKeys(decoder, keys);
+    EXPECT_FALSE(keyPending(decoder));
+    feedKeyByte(decoder, '\n', keys);
+    EXPECT_EQ(names(keys), (Names{"0x0d", "0x0a"}));
 }
 
 TEST(KeyDecoding, LoneEscapeAfterTheTimeout) {
@@ -403,9 +439,21 @@ TEST(KeyDecoding, OneByteAtATimeGivesTheSameKeysAsChunks) {
     }
 }
 
+// The bytes less each LF or NUL that directly follows a CR.
+std::string withoutEndsOfEnter(std::string_view bytes) {
+    std::string kept;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const bool endOfEnter =
+            i > 0 && bytes[i - 1] == '\r' && (bytes[i] == '\n' || bytes[i] == '\0');
+        if (!endOfEnter) kept += bytes[i];
+    }
+    return kept;
+}
+
 TEST(KeyDecoding, EveryByteStreamDecodesToKeysThatCoverIt) {
-    // Random bytes: no byte is lost or doubled outside escape sequences;
-    // bytes and characters carry exactly the bytes that came in.
+    // Random bytes: no byte is lost or doubled outside escape sequences but
+    // the ends of Enter; bytes and characters carry exactly the bytes that
+    // came in.
     for (unsigned seed = 1; seed <= 200; ++seed) {
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> byte(0, 255);
@@ -421,7 +469,7 @@ TEST(KeyDecoding, EveryByteStreamDecodesToKeysThatCoverIt) {
             ASSERT_GE(k.length, 1U);
             again += k.text();
         }
-        EXPECT_EQ(again, stream) << "seed " << seed;
+        EXPECT_EQ(again, withoutEndsOfEnter(stream)) << "seed " << seed;
     }
 }
 
