@@ -72,7 +72,11 @@ class _Screen(pyte.Screen):
 
 
 class Session:
-    def __init__(self, hangup_signal=True, prepare=None, hold=False, columns=COLUMNS):
+    def __init__(self, hangup_signal=True, prepare=None, hold=False, columns=COLUMNS, via=None):
+        """`via`, when given, is called with the session and the command that
+        runs mvgen, and returns the command to run in the pseudo-terminal
+        instead (a client that reaches mvgen some other way); it may add
+        clean-up steps with `on_close`."""
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
         self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
@@ -91,12 +95,20 @@ class Session:
         self._pid = None
         self._read_base = None
         self._sent_since_base = 0
+        self._closers = []
         env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
         if not hangup_signal:
             env["MVGEN_TEST_KEEP_HUP"] = "1"
         if hold:
             env["MVGEN_TEST_HOLD"] = "1"
-        self.child = pexpect.spawn(PYTHON, [WRAPPER, self.records, BINARY], cwd=self.workdir,
+        command = [PYTHON, WRAPPER, self.records, BINARY]
+        if via is not None:
+            try:
+                command = via(self, command)
+            except BaseException:
+                self._run_closers()
+                raise
+        self.child = pexpect.spawn(command[0], command[1:], cwd=self.workdir,
                                    env=env, dimensions=(ROWS, columns))
         self.fd = self.child.child_fd
 
@@ -117,7 +129,16 @@ class Session:
                 self.child.ptyproc.wait()
             except Exception:
                 pass
+        self._run_closers()
+
+    def _run_closers(self):
+        for closer in reversed(self._closers):
+            closer()
+        self._closers = []
         shutil.rmtree(self.directory, ignore_errors=True)
+
+    def on_close(self, closer):
+        self._closers.append(closer)
 
     def __enter__(self):
         return self
