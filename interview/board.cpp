@@ -64,12 +64,6 @@ constexpr std::array<std::string_view, 7> operationMenu{
     "                              (7) More than 5 years",
 };
 
-// The operation lengths of choices 2 to 7; choice 1 is refused.
-constexpr std::array<std::string_view, 6> operationLengths{
-    "6 months to 1 year", "1 to 2 years", "2 to 3 years",
-    "3 to 4 years",       "4 to 5 years", "More than 5 years",
-};
-
 template <std::size_t count>
 void printMenu(const std::array<std::string_view, count>& lines) {
     for (std::string_view line : lines) printLine(line);
@@ -87,9 +81,11 @@ bool askSoftware(ApplicationRecord& record) {
     printMenu(softwareMenu);
     record.softwareChoice = promptNumber("BBS software (1 - 4)");
     if (outside(record.softwareChoice, 1.0f, 4.0f)) return false;
-    if (record.softwareChoice == 1.0f) record.softwareName = "PCBoard";
-    if (record.softwareChoice == 2.0f) record.softwareName = "Wildcat!";
-    if (record.softwareChoice == 3.0f) record.softwareName = "RemoteAccess";
+    for (std::size_t index = 0; index < softwareNames.size(); ++index) {
+        if (record.softwareChoice == static_cast<float>(index + 1)) {
+            record.softwareName = softwareNames[index];
+        }
+    }
     if (record.softwareChoice == 4.0f) showRefusal(RefusalKind::unsupportedSoftware);
     return true;
 }

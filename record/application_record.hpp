@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace mvgen {
 
@@ -51,6 +53,16 @@ struct ApplicationRecord {
     std::string bbsConfirmed;
     std::string description;
     std::string hubName;
+};
+
+// softwareName for the software menu's choices 1 to 3; choice 4 is refused.
+inline constexpr std::array<std::string_view, 3> softwareNames{"PCBoard", "Wildcat!",
+                                                               "RemoteAccess"};
+
+// operationLength for the length menu's choices 2 to 7; choice 1 is refused.
+inline constexpr std::array<std::string_view, 6> operationLengths{
+    "6 months to 1 year", "1 to 2 years", "2 to 3 years",
+    "3 to 4 years",       "4 to 5 years", "More than 5 years",
 };
 
 // The only test ever made on a yes/no field: the whole text against "Y".

@@ -1,0 +1,345 @@
+#include "form/form_reader.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/editor/line_editor.hpp"
+#include "console/editor/text.hpp"
+#include "form/form.hpp"
+#include "form/form_layout.hpp"
+#include "record/application_record.hpp"
+
+namespace mvgen {
+
+namespace {
+
+// A value quoted in a message: control bytes and bytes that are no UTF-8
+// are shown as \xNN, so that a message never carries them to the terminal;
+// a long value is cut.
+std::string quoted(std::string_view value) {
+    constexpr std::size_t shownCharacters = 60;
+    std::string text = "\"";
+    std::size_t characters = 0;
+    for (std::size_t offset = 0; offset < value.size() && characters < shownCharacters;
+         ++characters) {
+        const std::size_t sequence = utf8SequenceLength(value.substr(offset));
+        const auto byte = static_cast<unsigned char>(value[offset]);
+        if (sequence > 0) {
+            text += value.substr(offset, sequence);
+            offset += sequence;
+            continue;
+        }
+        if (isControlByte(byte) || byte >= 0x80 || byte == '"' || byte == '\\') {
+            char escaped[8];
+            (void)std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+            text += escaped;
+        } else {
+            text += static_cast<char>(byte);
+        }
+        ++offset;
+    }
+    text += characters < characterCount(value) ? "...\"" : "\"";
+    return text;
+}
+
+std::string hexByte(unsigned char byte) {
+    char text[8];
+    (void)std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
+    return text;
+}
+
+struct Reader {
+    const std::vector<std::string>& lines;
+    TextEncoding encoding;
+    FormReading reading;
+
+    void problem(std::size_t line, FormFault fault, std::string message) {
+        reading.problems.push_back({line, fault, std::move(message)});
+    }
+    // Line `number`, counted from 1.
+    const std::string& line(std::size_t number) const { return lines[number - 1]; }
+};
+
+// The form's type decides its length and the answers it holds besides the
+// lines: membership, the vendor answer and the form file's name.
+std::size_t expectedLines(std::string_view formType) {
+    return formType == newMemberFormType ? shortFormLines : longFormLines;
+}
+
+bool knownFormType(std::string_view text) {
+    return text == vendorFormType || text == memberFormType || text == newMemberFormType;
+}
+
+void takeFormType(Reader& reader, std::string_view formType) {
+    ApplicationRecord& record = reader.reading.record;
+    reader.reading.formType = formType;
+    const bool member = formType == memberFormType;
+    record.currentMember = member ? "Y" : "N";
+    record.formFileName = member ? "UPDATE.FRM" : "APPLY.FRM";
+    // A member is never asked the vendor question.
+    if (!member) record.vendorApplicant = formType == vendorFormType ? "Y" : "N";
+}
+
+// The characters of the line are text of the form: no control bytes, and
+// in a UTF-8 locale nothing but UTF-8.
+void checkText(Reader& reader, std::size_t number) {
+    const std::string& text = reader.line(number);
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[offset]);
+        const std::string where = " at byte " + std::to_string(offset + 1);
+        if (isControlByte(byte)) {
+            reader.problem(number, FormFault::controlByte, "control byte " + hexByte(byte) + where);
+            return;
+        }
+        if (byte < 0x80 || reader.encoding == TextEncoding::singleByte) {
+            ++offset;
+            continue;
+        }
+        const std::size_t sequence = utf8SequenceLength(std::string_view(text).substr(offset));
+        if (sequence == 0) {
+            reader.problem(number, FormFault::encoding,
+                           "byte " + hexByte(byte) + where +
+                               " is not text in the locale's encoding (UTF-8)");
+            return;
+        }
+        offset += sequence;
+    }
+}
+
+void checkAnswerLength(Reader& reader, std::size_t number, std::string_view answer) {
+    if (answer.size() <= maxAnswerBytes) return;
+    reader.problem(number, FormFault::answerLength,
+                   "an answer of " + std::to_string(answer.size()) +
+                       " bytes; an answer holds at most " + std::to_string(maxAnswerBytes));
+}
+
+void readAnswers(Reader& reader, std::size_t firstLine, const auto& fields,
+                 std::size_t readable) {
+    for (std::size_t index = 0; index < fields.size() && firstLine + index <= readable; ++index) {
+        const std::size_t number = firstLine + index;
+        checkAnswerLength(reader, number, reader.line(number));
+        reader.reading.record.*fields[index] = reader.line(number);
+    }
+}
+
+void readPrefixMarker(Reader& reader) {
+    const std::string& marker = reader.line(prefixMarkerLine);
+    ApplicationRecord& record = reader.reading.record;
+    // The answers that give the marker on a single pass of the board section.
+    if (marker == prefixMarkerThe) {
+        record.trademarked = "N";
+        record.thePrefix = "Y";
+    } else if (marker == prefixMarkerTrademark) {
+        record.trademarked = "Y";
+    } else if (marker == prefixMarkerNone) {
+        record.trademarked = "N";
+        record.thePrefix = "N";
+    } else {
+        reader.problem(prefixMarkerLine, FormFault::prefixMarker,
+                       "the prefix marker is \"The\", \"tm\" or one blank, not " + quoted(marker));
+    }
+}
+
+// The names of the menus' choices give back the menu numbers; a name of no
+// choice (left by an answer that matched none) gives none.
+void readMenus(Reader& reader) {
+    ApplicationRecord& record = reader.reading.record;
+    record.softwareName = reader.line(softwareLine);
+    record.operationLength = reader.line(operationLine);
+    for (std::size_t index = 0; index < softwareNames.size(); ++index) {
+        if (record.softwareName == softwareNames[index]) {
+            record.softwareChoice = static_cast<float>(index + 1);
+        }
+    }
+    for (std::size_t index = 0; index < operationLengths.size(); ++index) {
+        if (record.operationLength == operationLengths[index]) {
+            record.operationChoice = static_cast<float>(index + 2);
+        }
+    }
+}
+
+// True when every capability line was there with its key.
+bool readCapabilities(Reader& reader, std::size_t readable) {
+    ApplicationRecord& record = reader.reading.record;
+    bool allRead = true;
+    for (std::size_t index = 0; index < capabilityLines.size(); ++index) {
+        const std::size_t number = firstCapabilityLine + index;
+        if (number > readable) return false;
+        const std::string_view line = reader.line(number);
+        const std::string_view key = capabilityLines[index].key;
+        if (!line.starts_with(key)) {
+            reader.problem(number, FormFault::capabilityKey,
+                           "the line starts with the key " + quoted(key) + ", not " +
+                               quoted(line.substr(0, key.size())));
+            allRead = false;
+            continue;
+        }
+        checkAnswerLength(reader, number, line.substr(key.size()));
+        record.*capabilityLines[index].field = line.substr(key.size());
+    }
+    return allRead;
+}
+
+// "9600: " holds the derived answer: "Y" exactly when a modem family is "Y".
+void checkNineSixty(Reader& reader) {
+    const ApplicationRecord& record = reader.reading.record;
+    const bool anyFamily = isYes(record.supportsHst) || isYes(record.supportsHayesUltra) ||
+                           isYes(record.supportsHayesV) || isYes(record.supportsOther9600);
+    const std::string_view wanted = anyFamily ? "Y" : "N";
+    if (record.supports9600 == wanted) return;
+    reader.problem(nineSixtyLine, FormFault::nineSixtyAnswer,
+                   std::string("\"9600: \" is followed by ") + std::string(wanted) +
+                       (anyFamily ? ": a 9600 baud modem family is Y"
+                                  : ": no 9600 baud modem family is Y"));
+}
+
+void readDescription(Reader& reader) {
+    const std::string& description = reader.line(descriptionLine);
+    const std::size_t characters = reader.encoding == TextEncoding::utf8
+                                       ? characterCount(description)
+                                       : description.size();
+    if (characters > formDescriptionLength) {
+        reader.problem(descriptionLine, FormFault::descriptionLength,
+                       "a description of " + std::to_string(characters) +
+                           " characters; the form keeps at most " +
+                           std::to_string(formDescriptionLength));
+    }
+    reader.reading.record.description = description;
+}
+
+void readLastLine(Reader& reader) {
+    ApplicationRecord& record = reader.reading.record;
+    const std::string& line = reader.line(longFormLines);
+    checkAnswerLength(reader, longFormLines, line);
+    if (isYes(record.currentMember)) record.hubName = line;
+    if (isYes(record.vendorApplicant)) record.vendorProduct = line;
+}
+
+// The form ends where its type says: the problem, if any, at the line where
+// the form ends too early, or at the first line too many.
+void checkLength(Reader& reader, std::size_t expected, LastLine last) {
+    const std::size_t count = reader.lines.size();
+    const std::string type = reader.reading.formType;
+    const std::string length = std::to_string(expected) + " lines";
+    if (count < expected) {
+        const std::string how = last == LastLine::cut ? "in the middle of this line"
+                                                      : "after this line";
+        reader.problem(count, FormFault::tooFewLines,
+                       "the form ends " + how + "; a " + type + " has " + length);
+    } else if (count > expected) {
+        reader.problem(expected + 1, FormFault::tooManyLines,
+                       "a " + type + " ends after " + length + "; this line is one too many");
+    } else if (last == LastLine::cut) {
+        reader.problem(count, FormFault::noLineEnd, "no CR LF after the form's last line");
+    }
+}
+
+// Lines 1 to `readable`: the header, and text in every line.
+void checkHeader(Reader& reader, std::size_t readable) {
+    for (std::size_t number = 1; number <= readable; ++number) checkText(reader, number);
+    for (std::size_t number = 2; number <= readable && number <= formHeaderLines.size();
+         ++number) {
+        if (reader.line(number) != formHeaderLines[number - 1]) {
+            reader.problem(number, FormFault::headerLine,
+                           "not the form's header line " + quoted(formHeaderLines[number - 1]));
+        }
+    }
+}
+
+// The checks run by subject; the report goes by line, in the checks' order
+// within a line.
+void sortByLine(std::vector<FormProblem>& problems) {
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const FormProblem& a, const FormProblem& b) { return a.line < b.line; });
+}
+
+}  // namespace
+
+FormText splitFormText(std::string_view bytes) {
+    FormText text;
+    std::size_t start = 0;
+    for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
+         end = bytes.find('\n', start)) {
+        std::string_view line = bytes.substr(start, end - start);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        } else {
+            text.problems.push_back({text.lines.size() + 1, FormFault::lineFeedWithoutCr,
+                                     "the line ends in LF without CR"});
+        }
+        text.lines.emplace_back(line);
+        start = end + 1;
+    }
+    if (start < bytes.size()) {
+        text.lines.emplace_back(bytes.substr(start));
+        text.last = LastLine::cut;
+    }
+    return text;
+}
+
+FormReading readFormLines(const std::vector<std::string>& lines, TextEncoding encoding,
+                          LastLine last) {
+    Reader reader{lines, encoding, {}};
+    reader.reading.lineCount = lines.size();
+    if (lines.empty()) {
+        reader.problem(1, FormFault::notAForm, "the file is empty: not a form");
+        return reader.reading;
+    }
+    // Anything else, random bytes say, gets one message only.
+    if (lines[0] != formHeaderLines[0]) {
+        reader.problem(1, FormFault::notAForm,
+                       "not a form: the first line is not the header's line of 52 asterisks");
+        return reader.reading;
+    }
+    // A cut last line is not judged: only the end of the form is reported.
+    const std::size_t judged = last == LastLine::cut ? lines.size() - 1 : lines.size();
+    if (judged < formTypeLine) {
+        checkHeader(reader, judged);
+        reader.problem(lines.size(), FormFault::tooFewLines,
+                       "the form ends before its form type on line 7");
+        sortByLine(reader.reading.problems);
+        return reader.reading;
+    }
+    const std::string& formType = reader.line(formTypeLine);
+    std::size_t readable = std::min(judged, longFormLines);
+    if (knownFormType(formType)) {
+        takeFormType(reader, formType);
+        checkLength(reader, expectedLines(formType), last);
+        readable = std::min(judged, expectedLines(formType));
+    } else {
+        reader.problem(formTypeLine, FormFault::formType,
+                       "the form type is \"" + std::string(vendorFormType) + "\", \"" +
+                           std::string(memberFormType) + "\" or \"" +
+                           std::string(newMemberFormType) + "\", not " + quoted(formType));
+    }
+    checkHeader(reader, readable);
+    readAnswers(reader, firstPersonalLine, personalLines, readable);
+    if (prefixMarkerLine <= readable) readPrefixMarker(reader);
+    readAnswers(reader, firstBoardLine, boardLines, readable);
+    if (operationLine <= readable) readMenus(reader);
+    if (readCapabilities(reader, readable)) checkNineSixty(reader);
+    if (descriptionLine <= readable) readDescription(reader);
+    if (longFormLines <= readable) readLastLine(reader);
+    sortByLine(reader.reading.problems);
+    return reader.reading;
+}
+
+FormReading readForm(std::string_view bytes, TextEncoding encoding) {
+    FormText text = splitFormText(bytes);
+    FormReading reading = readFormLines(text.lines, encoding, text.last);
+    // Framing problems of a file that is no form at all would only repeat
+    // that it is none.
+    if (!reading.problems.empty() && reading.problems.front().fault == FormFault::notAForm) {
+        return reading;
+    }
+    reading.problems.insert(reading.problems.end(), text.problems.begin(), text.problems.end());
+    sortByLine(reading.problems);
+    return reading;
+}
+
+}  // namespace mvgen

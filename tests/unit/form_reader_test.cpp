@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/editor/text.hpp"
+#include "form/form.hpp"
+#include "form/form_layout.hpp"
+#include "form/form_reader.hpp"
+#include "record/application_record.hpp"
+
+namespace mvgen {
+namespace {
+
+// A new member's record as the interview leaves it: The Lighthouse, Hayes
+// V-series as the only 9600 baud modem.
+ApplicationRecord applicantRecord() {
+    ApplicationRecord record;
+    record.currentMember = "N";
+    record.vendorApplicant = "N";
+    record.formFileName = "APPLY.FRM";
+    record.sysopName = "Sam Sample";
+    record.coSysopName = "Alex Sample";
+    record.streetAddress = "12 Harbour Road";
+    record.city = "Lakeview";
+    record.stateProvince = "ON";
+    record.postalCode = "X0X 0X0";
+    record.homePhone = "(555) 555-0100";
+    record.workPhone = "(555) 555-0101";
+    record.trademarked = "N";
+    record.thePrefix = "Y";
+    record.bbsName = "Lighthouse";
+    record.bbsCity = "Lakeview";
+    record.bbsState = "ON";
+    record.bbsPhone = "(555) 555-0142";
+    record.nodeCount = "2";
+    record.softwareChoice = 2;
+    record.softwareName = "Wildcat!";
+    record.operationChoice = 3;
+    record.operationLength = "1 to 2 years";
+    for (const CapabilityLine& capability : capabilityLines) record.*capability.field = "Y";
+    record.supportsHst = "N";
+    record.supportsHayesUltra = "N";
+    record.supportsOther9600 = "N";
+    record.supports300 = "N";
+    record.description = "Lakeside chat, amateur radio files and local news echoes daily";
+    return record;
+}
+
+// As the modem section derives it.
+void deriveNineSixty(ApplicationRecord& record) {
+    const bool any = isYes(record.supportsHst) || isYes(record.supportsHayesUltra) ||
+                     isYes(record.supportsHayesV) || isYes(record.supportsOther9600);
+    record.supports9600 = any ? "Y" : "N";
+}
+
+std::string formBytes(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+std::string formBytes(const ApplicationRecord& record) { return formBytes(formLines(record)); }
+
+std::string problemList(const FormReading& reading) {
+    std::string text;
+    for (const FormProblem& problem : reading.problems) {
+        text += std::to_string(problem.line) + ": " + problem.message + "\n";
+    }
+    return text;
+}
+
+// Reads back what the writer wrote: no problem, and the same form again.
+void expectRoundTrip(const ApplicationRecord& record) {
+    const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
+    ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
+    EXPECT_EQ(formLines(reading.record), formLines(record));
+}
+
+TEST(FormReader, EveryAwkwardAnswerComesBackInEveryPlace) {
+    const std::string euro = "\xE2\x82\xAC";
+    std::string euros;
+    while (euros.size() + euro.size() <= 255) euros += euro;
+    const std::vector<std::string> answers{
+        "",
+        std::string(255, 'x'),
+        euros,  // 255 bytes of three-byte characters
+        "Jos\xC3\xA9 Garc\xC3\xAD" "a",
+        "  blanks at both ends  ",
+        "Sample, \"Sam\" & Co.",
+        "\"quoted\"",
+        "YES",
+        "NO",
+        "Y",
+        "N",
+        "HST: Y",
+        "The",
+        " ",
+    };
+    std::vector<AnswerField> freeFields(personalLines.begin(), personalLines.end());
+    freeFields.insert(freeFields.end(), boardLines.begin(), boardLines.end());
+    freeFields.push_back(&ApplicationRecord::description);
+
+    for (const std::string& answer : answers) {
+        SCOPED_TRACE("answer \"" + answer + "\"");
+        for (const AnswerField field : freeFields) {
+            ApplicationRecord record = applicantRecord();
+            record.*field = answer;
+            expectRoundTrip(record);
+        }
+        // Capability answers are stored folded; 9600 follows the families.
+        for (const CapabilityLine& capability : capabilityLines) {
+            ApplicationRecord record = applicantRecord();
+            record.*capability.field = foldUpper(answer);
+            deriveNineSixty(record);
+            expectRoundTrip(record);
+        }
+        ApplicationRecord member = applicantRecord();
+        member.currentMember = "Y";
+        member.vendorApplicant = "";
+        member.hubName = answer;
+        expectRoundTrip(member);
+        ApplicationRecord vendor = applicantRecord();
+        vendor.vendorApplicant = "Y";
+        vendor.vendorProduct = answer;
+        expectRoundTrip(vendor);
+    }
+}
+
+TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
+    struct FormKind {
+        const char* currentMember;
+        const char* vendorApplicant;
+        const char* fileName;
+    };
+    struct Prefix {
+        const char* trademarked;
+        const char* thePrefix;
+        // The answers a single pass of the board section gives that marker.
+        const char* readTrademarked;
+        const char* readPrefix;
+    };
+    const FormKind kinds[]{{"N", "N", "APPLY.FRM"}, {"Y", "", "UPDATE.FRM"}, {"N", "Y", "APPLY.FRM"}};
+    const Prefix prefixes[]{
+        {"N", "Y", "N", "Y"},
+        {"Y", "", "Y", ""},
+        {"N", "N", "N", "N"},
+        // A prefix answer kept from an earlier pass writes "The" as well.
+        {"Y", "Y", "N", "Y"},
+    };
+    for (const FormKind& kind : kinds) {
+        for (const Prefix& prefix : prefixes) {
+            ApplicationRecord record = applicantRecord();
+            record.currentMember = kind.currentMember;
+            record.vendorApplicant = kind.vendorApplicant;
+            record.trademarked = prefix.trademarked;
+            record.thePrefix = prefix.thePrefix;
+            SCOPED_TRACE(std::string(kind.fileName) + " vendor '" + kind.vendorApplicant +
+                         "', trademark '" + prefix.trademarked + "', prefix '" + prefix.thePrefix +
+                         "'");
+            const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
+            ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
+            EXPECT_EQ(reading.record.currentMember, kind.currentMember);
+            EXPECT_EQ(reading.record.vendorApplicant, kind.vendorApplicant);
+            EXPECT_EQ(reading.record.formFileName, kind.fileName);
+            EXPECT_EQ(reading.record.trademarked, prefix.readTrademarked);
+            EXPECT_EQ(reading.record.thePrefix, prefix.readPrefix);
+            EXPECT_EQ(formLines(reading.record), formLines(record));
+        }
+    }
+    // Menu names give back their numbers; a name of no choice gives none.
+    for (float software = 0; software <= 3; ++software) {
+        for (float length = 1; length <= 7; ++length) {
+            ApplicationRecord record = applicantRecord();
+            record.softwareChoice = software;
+            record.softwareName = software >= 1 ? softwareNames.at(std::size_t(software) - 1) : "";
+            record.operationChoice = length >= 2 ? length : 0;
+            record.operationLength = length >= 2 ? operationLengths.at(std::size_t(length) - 2) : "";
+            const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
+            ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
+            EXPECT_EQ(reading.record.softwareChoice, record.softwareChoice) << software;
+            EXPECT_EQ(reading.record.operationChoice, record.operationChoice) << length;
+        }
+    }
+}
+
+TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
+    using Lines = std::vector<std::string>;
+    const std::string good = formBytes(applicantRecord());
+    const Lines goodLines = formLines(applicantRecord());
+    auto edited = [&](std::size_t number, const std::string& text) {
+        Lines lines = goodLines;
+        lines.at(number - 1) = text;
+        return formBytes(lines);
+    };
+    auto member = [&](Lines lines) {
+        lines.at(6) = "Member Update Application";
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t line;
+        FormFault fault;
+        std::string message;
+        TextEncoding encoding = TextEncoding::utf8;
+    };
+    const std::string lfOnly = [&] {
+        std::string bytes = good;
+        const std::size_t at = bytes.find("Lakeview\r\n");
+        return bytes.replace(at, 10, "Lakeview\n");
+    }();
+    const std::vector<Case> cases{
+        {"empty file", "", 1, FormFault::notAForm, "the file is empty: not a form"},
+        {"another first line", edited(1, "*****"), 1, FormFault::notAForm,
+         "not a form: the first line is not the header's line of 52 asterisks"},
+        {"random bytes", std::string("\x7f\x45\x4c\x46\x02\x01\x01\n\x00\xff\r\n", 12), 1,
+         FormFault::notAForm, "not a form: the first line is not the header's line of 52 asterisks"},
+        {"edited header", edited(3, "* If you need to revise your answers, rerun     *"), 3,
+         FormFault::headerLine,
+         "not the form's header line \"* If you need to revise your answers, please rerun *\""},
+        {"LF without CR", lfOnly, 11, FormFault::lineFeedWithoutCr, "the line ends in LF without CR"},
+        {"no CR LF at the end", good.substr(0, good.size() - 2), 36, FormFault::noLineEnd,
+         "no CR LF after the form's last line"},
+        {"an end-of-file byte after the last line", good + "\x1a", 37, FormFault::tooManyLines,
+         "a New Member Application ends after 36 lines; this line is one too many"},
+        {"cut in the middle", good.substr(0, good.find("(555) 555-0142") + 5), 20,
+         FormFault::tooFewLines,
+         "the form ends in the middle of this line; a New Member Application has 36 lines"},
+        {"cut before the form type", good.substr(0, good.find("New Member")), 6,
+         FormFault::tooFewLines, "the form ends before its form type on line 7"},
+        {"unknown form type", edited(7, "Old Member Application"), 7, FormFault::formType,
+         "the form type is \"Vendor Application\", \"Member Update Application\" or \"New Member "
+         "Application\", not \"Old Member Application\""},
+        {"a member's form without its hub line", formBytes(member(goodLines)), 36,
+         FormFault::tooFewLines, "the form ends after this line; a Member Update Application has 37 lines"},
+        {"a new member's form with a 37th line", formBytes([&] {
+             Lines lines = goodLines;
+             lines.emplace_back("Harbour Hub");
+             return lines;
+         }()),
+         37, FormFault::tooManyLines,
+         "a New Member Application ends after 36 lines; this line is one too many"},
+        {"prefix marker in lower case", edited(16, "the"), 16, FormFault::prefixMarker,
+         "the prefix marker is \"The\", \"tm\" or one blank, not \"the\""},
+        {"empty prefix marker", edited(16, ""), 16, FormFault::prefixMarker,
+         "the prefix marker is \"The\", \"tm\" or one blank, not \"\""},
+        {"capability key without its blank", edited(24, "HST:N"), 24, FormFault::capabilityKey,
+         "the line starts with the key \"HST: \", not \"HST:N\""},
+        {"capability lines swapped", edited(25, "HV: N"), 25, FormFault::capabilityKey,
+         "the line starts with the key \"HU: \", not \"HV: \""},
+        {"9600 against the modem families", edited(31, "9600: N"), 31, FormFault::nineSixtyAnswer,
+         "\"9600: \" is followed by Y: a 9600 baud modem family is Y"},
+        {"description of 56 characters", edited(36, std::string(56, 'd')), 36,
+         FormFault::descriptionLength, "a description of 56 characters; the form keeps at most 55"},
+        {"answer of 256 bytes", edited(17, std::string(256, 'n')), 17, FormFault::answerLength,
+         "an answer of 256 bytes; an answer holds at most 255"},
+        {"tab in an answer", edited(8, "Sam\tSample"), 8, FormFault::controlByte,
+         "control byte 0x09 at byte 4"},
+        {"CR inside a line", edited(9, "Alex\rSample"), 9, FormFault::controlByte,
+         "control byte 0x0D at byte 5"},
+        {"Latin-1 in a UTF-8 locale", edited(10, "12 Stra\xDF" "e"), 10, FormFault::encoding,
+         "byte 0xDF at byte 8 is not text in the locale's encoding (UTF-8)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FormReading reading = readForm(c.bytes, c.encoding);
+        ASSERT_EQ(reading.problems.size(), 1u) << problemList(reading);
+        EXPECT_EQ(reading.problems[0].line, c.line);
+        EXPECT_EQ(reading.problems[0].fault, c.fault);
+        EXPECT_EQ(reading.problems[0].message, c.message);
+    }
+}
+
+TEST(FormReader, SingleByteLocaleTakesEveryByteButControlBytes) {
+    ApplicationRecord record = applicantRecord();
+    record.streetAddress = "12 Stra\xDF" "e";
+    record.description = std::string(55, '\xE9');
+    const FormReading reading = readForm(formBytes(record), TextEncoding::singleByte);
+    ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
+    EXPECT_EQ(formLines(reading.record), formLines(record));
+}
+
+TEST(FormReader, ProblemsOfOneFormComeInLineOrder) {
+    std::vector<std::string> lines = formLines(applicantRecord());
+    lines.at(35) = std::string(60, 'd');
+    lines.at(15) = "x";
+    lines.at(7) = "Sam\x01";
+    const FormReading reading = readForm(formBytes(lines), TextEncoding::utf8);
+    std::vector<std::size_t> numbers;
+    for (const FormProblem& problem : reading.problems) numbers.push_back(problem.line);
+    EXPECT_EQ(numbers, (std::vector<std::size_t>{8, 16, 36})) << problemList(reading);
+}
+
+}  // namespace
+}  // namespace mvgen
