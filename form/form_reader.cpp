@@ -102,9 +102,9 @@ void checkText(Reader& reader, std::size_t number) {
         }
         const std::size_t sequence = utf8SequenceLength(std::string_view(text).substr(offset));
         if (sequence == 0) {
-            reader.problem(number, FormFault::encoding,
-                           "byte " + hexByte(byte) + where +
-                               " is not text in the locale's encoding (UTF-8)");
+            reader.problem(
+                number, FormFault::encoding,
+                "byte " + hexByte(byte) + where + " is not text in the locale's encoding (UTF-8)");
             return;
         }
         offset += sequence;
@@ -118,8 +118,7 @@ void checkAnswerLength(Reader& reader, std::size_t number, std::string_view answ
                        " bytes; an answer holds at most " + std::to_string(maxAnswerBytes));
 }
 
-void readAnswers(Reader& reader, std::size_t firstLine, const auto& fields,
-                 std::size_t readable) {
+void readAnswers(Reader& reader, std::size_t firstLine, const auto& fields, std::size_t readable) {
     for (std::size_t index = 0; index < fields.size() && firstLine + index <= readable; ++index) {
         const std::size_t number = firstLine + index;
         checkAnswerLength(reader, number, reader.line(number));
@@ -192,17 +191,16 @@ void checkNineSixty(Reader& reader) {
                            isYes(record.supportsHayesV) || isYes(record.supportsOther9600);
     const std::string_view wanted = anyFamily ? "Y" : "N";
     if (record.supports9600 == wanted) return;
-    reader.problem(nineSixtyLine, FormFault::nineSixtyAnswer,
-                   std::string("\"9600: \" is followed by ") + std::string(wanted) +
-                       (anyFamily ? ": a 9600 baud modem family is Y"
-                                  : ": no 9600 baud modem family is Y"));
+    reader.problem(
+        nineSixtyLine, FormFault::nineSixtyAnswer,
+        std::string("\"9600: \" is followed by ") + std::string(wanted) +
+            (anyFamily ? ": a 9600 baud modem family is Y" : ": no 9600 baud modem family is Y"));
 }
 
 void readDescription(Reader& reader) {
     const std::string& description = reader.line(descriptionLine);
-    const std::size_t characters = reader.encoding == TextEncoding::utf8
-                                       ? characterCount(description)
-                                       : description.size();
+    const std::size_t characters =
+        reader.encoding == TextEncoding::utf8 ? characterCount(description) : description.size();
     if (characters > formDescriptionLength) {
         reader.problem(descriptionLine, FormFault::descriptionLength,
                        "a description of " + std::to_string(characters) +
@@ -227,8 +225,8 @@ void checkLength(Reader& reader, std::size_t expected, LastLine last) {
     const std::string type = reader.reading.formType;
     const std::string length = std::to_string(expected) + " lines";
     if (count < expected) {
-        const std::string how = last == LastLine::cut ? "in the middle of this line"
-                                                      : "after this line";
+        const std::string how =
+            last == LastLine::cut ? "in the middle of this line" : "after this line";
         reader.problem(count, FormFault::tooFewLines,
                        "the form ends " + how + "; a " + type + " has " + length);
     } else if (count > expected) {
@@ -242,8 +240,7 @@ void checkLength(Reader& reader, std::size_t expected, LastLine last) {
 // Lines 1 to `readable`: the header, and text in every line.
 void checkHeader(Reader& reader, std::size_t readable) {
     for (std::size_t number = 1; number <= readable; ++number) checkText(reader, number);
-    for (std::size_t number = 2; number <= readable && number <= formHeaderLines.size();
-         ++number) {
+    for (std::size_t number = 2; number <= readable && number <= formHeaderLines.size(); ++number) {
         if (reader.line(number) != formHeaderLines[number - 1]) {
             reader.problem(number, FormFault::headerLine,
                            "not the form's header line " + quoted(formHeaderLines[number - 1]));

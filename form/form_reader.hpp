@@ -41,12 +41,12 @@ enum class FormFault {
 struct FormProblem {
     std::size_t line = 0;  // from 1
     FormFault fault = FormFault::notAForm;
-    std::string message;   // what is wrong, for the user
+    std::string message;  // what is wrong, for the user
 };
 
 struct FormReading {
-    ApplicationRecord record;         // what the form holds, when it has no problems
-    std::string formType;             // line 7, when it names a form type
+    ApplicationRecord record;  // what the form holds, when it has no problems
+    std::string formType;      // line 7, when it names a form type
     std::size_t lineCount = 0;
     std::vector<FormProblem> problems;  // in line order; empty for a good form
 };

@@ -48,7 +48,8 @@ void boardData(ApplicationRecord& record) {
 
 }  // namespace
 
-void runInterview() {
+void runInterview(const ApplicationRecord& earlier) {
+    (void)earlier;
     ApplicationRecord record;
     beginStep("title screen");
     titleScreen();

@@ -10,7 +10,9 @@ namespace mvgen {
 
 // The main line of the program: runs the whole interview, writes the form
 // and shows the submission instructions. Every path ends the process.
-[[noreturn]] void runInterview();
+// Each question whose answer `earlier` holds (read back from an earlier
+// form) starts with that answer; a fresh record starts every answer empty.
+[[noreturn]] void runInterview(const ApplicationRecord& earlier);
 
 // The five screens that end the interview early, without a form.
 enum class RefusalKind { docsNotRead, belowMinimum, notApplicant, unsupportedSoftware, tooYoung };

@@ -87,7 +87,8 @@ TEST(FormReader, EveryAwkwardAnswerComesBackInEveryPlace) {
         "",
         std::string(255, 'x'),
         euros,  // 255 bytes of three-byte characters
-        "Jos\xC3\xA9 Garc\xC3\xAD" "a",
+        "Jos\xC3\xA9 Garc\xC3\xAD"
+        "a",
         "  blanks at both ends  ",
         "Sample, \"Sam\" & Co.",
         "\"quoted\"",
@@ -142,7 +143,8 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
         const char* readTrademarked;
         const char* readPrefix;
     };
-    const FormKind kinds[]{{"N", "N", "APPLY.FRM"}, {"Y", "", "UPDATE.FRM"}, {"N", "Y", "APPLY.FRM"}};
+    const FormKind kinds[]{
+        {"N", "N", "APPLY.FRM"}, {"Y", "", "UPDATE.FRM"}, {"N", "Y", "APPLY.FRM"}};
     const Prefix prefixes[]{
         {"N", "Y", "N", "Y"},
         {"Y", "", "Y", ""},
@@ -177,7 +179,8 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
             record.softwareChoice = software;
             record.softwareName = software >= 1 ? softwareNames.at(std::size_t(software) - 1) : "";
             record.operationChoice = length >= 2 ? length : 0;
-            record.operationLength = length >= 2 ? operationLengths.at(std::size_t(length) - 2) : "";
+            record.operationLength =
+                length >= 2 ? operationLengths.at(std::size_t(length) - 2) : "";
             const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
             ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
             EXPECT_EQ(reading.record.softwareChoice, record.softwareChoice) << software;
@@ -217,11 +220,13 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
         {"another first line", edited(1, "*****"), 1, FormFault::notAForm,
          "not a form: the first line is not the header's line of 52 asterisks"},
         {"random bytes", std::string("\x7f\x45\x4c\x46\x02\x01\x01\n\x00\xff\r\n", 12), 1,
-         FormFault::notAForm, "not a form: the first line is not the header's line of 52 asterisks"},
+         FormFault::notAForm,
+         "not a form: the first line is not the header's line of 52 asterisks"},
         {"edited header", edited(3, "* If you need to revise your answers, rerun     *"), 3,
          FormFault::headerLine,
          "not the form's header line \"* If you need to revise your answers, please rerun *\""},
-        {"LF without CR", lfOnly, 11, FormFault::lineFeedWithoutCr, "the line ends in LF without CR"},
+        {"LF without CR", lfOnly, 11, FormFault::lineFeedWithoutCr,
+         "the line ends in LF without CR"},
         {"no CR LF at the end", good.substr(0, good.size() - 2), 36, FormFault::noLineEnd,
          "no CR LF after the form's last line"},
         {"an end-of-file byte after the last line", good + "\x1a", 37, FormFault::tooManyLines,
@@ -235,7 +240,8 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
          "the form type is \"Vendor Application\", \"Member Update Application\" or \"New Member "
          "Application\", not \"Old Member Application\""},
         {"a member's form without its hub line", formBytes(member(goodLines)), 36,
-         FormFault::tooFewLines, "the form ends after this line; a Member Update Application has 37 lines"},
+         FormFault::tooFewLines,
+         "the form ends after this line; a Member Update Application has 37 lines"},
         {"a new member's form with a 37th line", formBytes([&] {
              Lines lines = goodLines;
              lines.emplace_back("Harbour Hub");
@@ -261,7 +267,10 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
          "control byte 0x09 at byte 4"},
         {"CR inside a line", edited(9, "Alex\rSample"), 9, FormFault::controlByte,
          "control byte 0x0D at byte 5"},
-        {"Latin-1 in a UTF-8 locale", edited(10, "12 Stra\xDF" "e"), 10, FormFault::encoding,
+        {"Latin-1 in a UTF-8 locale",
+         edited(10, "12 Stra\xDF"
+                    "e"),
+         10, FormFault::encoding,
          "byte 0xDF at byte 8 is not text in the locale's encoding (UTF-8)"},
     };
     for (const Case& c : cases) {
@@ -276,7 +285,8 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
 
 TEST(FormReader, SingleByteLocaleTakesEveryByteButControlBytes) {
     ApplicationRecord record = applicantRecord();
-    record.streetAddress = "12 Stra\xDF" "e";
+    record.streetAddress = "12 Stra\xDF"
+                           "e";
     record.description = std::string(55, '\xE9');
     const FormReading reading = readForm(formBytes(record), TextEncoding::singleByte);
     ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
