@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/editor/line_editor.hpp"
+#include "console/editor/limits.hpp"
 #include "console/editor/text.hpp"
 #include "form/form.hpp"
 #include "form/form_layout.hpp"

@@ -10,44 +10,13 @@
 #include "form/form_layout.hpp"
 #include "form/form_reader.hpp"
 #include "record/application_record.hpp"
+#include "tests/unit/typical_record.hpp"
 
 namespace mvgen {
 namespace {
 
-// A new member's record as the interview leaves it: The Lighthouse, Hayes
-// V-series as the only 9600 baud modem.
-ApplicationRecord applicantRecord() {
-    ApplicationRecord record;
-    record.currentMember = "N";
-    record.vendorApplicant = "N";
-    record.formFileName = "APPLY.FRM";
-    record.sysopName = "Sam Sample";
-    record.coSysopName = "Alex Sample";
-    record.streetAddress = "12 Harbour Road";
-    record.city = "Lakeview";
-    record.stateProvince = "ON";
-    record.postalCode = "X0X 0X0";
-    record.homePhone = "(555) 555-0100";
-    record.workPhone = "(555) 555-0101";
-    record.trademarked = "N";
-    record.thePrefix = "Y";
-    record.bbsName = "Lighthouse";
-    record.bbsCity = "Lakeview";
-    record.bbsState = "ON";
-    record.bbsPhone = "(555) 555-0142";
-    record.nodeCount = "2";
-    record.softwareChoice = 2;
-    record.softwareName = "Wildcat!";
-    record.operationChoice = 3;
-    record.operationLength = "1 to 2 years";
-    for (const CapabilityLine& capability : capabilityLines) record.*capability.field = "Y";
-    record.supportsHst = "N";
-    record.supportsHayesUltra = "N";
-    record.supportsOther9600 = "N";
-    record.supports300 = "N";
-    record.description = "Lakeside chat, amateur radio files and local news echoes daily";
-    return record;
-}
+using fixtures::typicalApplicantRecord;
+using fixtures::typicalMemberRecord;
 
 // As the modem section derives it.
 void deriveNineSixty(ApplicationRecord& record) {
@@ -107,23 +76,21 @@ TEST(FormReader, EveryAwkwardAnswerComesBackInEveryPlace) {
     for (const std::string& answer : answers) {
         SCOPED_TRACE("answer \"" + answer + "\"");
         for (const AnswerField field : freeFields) {
-            ApplicationRecord record = applicantRecord();
+            ApplicationRecord record = typicalApplicantRecord();
             record.*field = answer;
             expectRoundTrip(record);
         }
         // Capability answers are stored folded; 9600 follows the families.
         for (const CapabilityLine& capability : capabilityLines) {
-            ApplicationRecord record = applicantRecord();
+            ApplicationRecord record = typicalApplicantRecord();
             record.*capability.field = foldUpper(answer);
             deriveNineSixty(record);
             expectRoundTrip(record);
         }
-        ApplicationRecord member = applicantRecord();
-        member.currentMember = "Y";
-        member.vendorApplicant = "";
+        ApplicationRecord member = typicalMemberRecord();
         member.hubName = answer;
         expectRoundTrip(member);
-        ApplicationRecord vendor = applicantRecord();
+        ApplicationRecord vendor = typicalApplicantRecord();
         vendor.vendorApplicant = "Y";
         vendor.vendorProduct = answer;
         expectRoundTrip(vendor);
@@ -154,7 +121,7 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
     };
     for (const FormKind& kind : kinds) {
         for (const Prefix& prefix : prefixes) {
-            ApplicationRecord record = applicantRecord();
+            ApplicationRecord record = typicalApplicantRecord();
             record.currentMember = kind.currentMember;
             record.vendorApplicant = kind.vendorApplicant;
             record.trademarked = prefix.trademarked;
@@ -175,7 +142,7 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
     // Menu names give back their numbers; a name of no choice gives none.
     for (float software = 0; software <= 3; ++software) {
         for (float length = 1; length <= 7; ++length) {
-            ApplicationRecord record = applicantRecord();
+            ApplicationRecord record = typicalApplicantRecord();
             record.softwareChoice = software;
             record.softwareName = software >= 1 ? softwareNames.at(std::size_t(software) - 1) : "";
             record.operationChoice = length >= 2 ? length : 0;
@@ -191,8 +158,8 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
 
 TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
     using Lines = std::vector<std::string>;
-    const std::string good = formBytes(applicantRecord());
-    const Lines goodLines = formLines(applicantRecord());
+    const std::string good = formBytes(typicalApplicantRecord());
+    const Lines goodLines = formLines(typicalApplicantRecord());
     auto edited = [&](std::size_t number, const std::string& text) {
         Lines lines = goodLines;
         lines.at(number - 1) = text;
@@ -284,7 +251,7 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
 }
 
 TEST(FormReader, SingleByteLocaleTakesEveryByteButControlBytes) {
-    ApplicationRecord record = applicantRecord();
+    ApplicationRecord record = typicalApplicantRecord();
     record.streetAddress = "12 Stra\xDF"
                            "e";
     record.description = std::string(55, '\xE9');
@@ -294,7 +261,7 @@ TEST(FormReader, SingleByteLocaleTakesEveryByteButControlBytes) {
 }
 
 TEST(FormReader, ProblemsOfOneFormComeInLineOrder) {
-    std::vector<std::string> lines = formLines(applicantRecord());
+    std::vector<std::string> lines = formLines(typicalApplicantRecord());
     lines.at(35) = std::string(60, 'd');
     lines.at(15) = "x";
     lines.at(7) = "Sam\x01";
