@@ -39,6 +39,26 @@ class KeyWaits(unittest.TestCase):
             session.wait_prompt("MVGEN.DOC (Y/N)? ")
             self.assertEqual(session.text(session.find_row(FIRST_QUESTION)), FIRST_QUESTION + "Y")
 
+    # The vendor question's answer and its Enter, which some terminals and
+    # telnet clients send as CR LF or CR NUL; then the welcome screen's wait.
+    ENTERS = [
+        ("CR LF", [b"N\r\n"], True),
+        ("CR NUL", [b"N\r\x00"], True),
+        ("CR, then a line feed after the key timeout", [b"N\r", b"\n"], False),
+    ]
+
+    def test_the_end_of_an_enter_is_no_key(self):
+        steps, (vendor_question, _), _ = h.GATE[:-2], h.GATE[-2], h.GATE[-1]
+        for what, pieces, waits in self.ENTERS:
+            with self.subTest(what), h.session_at(steps, vendor_question) as session:
+                for piece in pieces:
+                    session.send(piece)
+                    session.settle()
+                row, column = session.cursor()
+                at_wait = column == 1 and row > 1 and session.text(row - 1) == h.KEY_WAIT
+                session.check(at_wait == waits, "the welcome screen's wait %s" %
+                              ("was passed by" if waits else "goes on"))
+
     def test_keys_typed_before_mvgen_starts(self):
         with h.Session(hold=True) as session:
             session.wait_for(lambda: session.modes_before() is not None, "the wrapper")
