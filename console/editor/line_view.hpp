@@ -38,7 +38,8 @@ LineView startLineView(const ScreenModel& screen);
 // position; an edit draws the line again from its first changed character
 // on; Enter and Ctrl+C take the cursor behind the line's last character,
 // where whatever follows the answer is written. Nothing else draws: the
-// beep of a refused key is the caller's.
+// beep of a refused key is the caller's. A whole line (a text the line
+// starts with, say) is drawn as an edit from character 0.
 void appendLineUpdate(LineView& view, const LineEditor& editor, const EditResult& result,
                       std::string& out);
 
