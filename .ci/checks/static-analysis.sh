@@ -25,10 +25,10 @@ trap 'rm -rf "$work"' EXIT
 
 # The project's translation units, in a compilation database of their own:
 # what the default build lists inside the source tree (the program, its
-# libraries, the unit tests), and the fuzz targets, which only the clang
-# fuzz preset builds, with the console library's flags. The benchmark is
-# left out: it replaces the C library's allocator (reserved names by
-# necessity) and is a measuring tool, not part of the program.
+# libraries, the unit tests, the benchmark), and the fuzz targets, which
+# only the clang fuzz preset builds, with the console library's flags. The
+# benchmark's malloc shim is left out: it replaces the C library's allocator
+# and so must define names reserved to it.
 mkdir "$work/db"
 python3 - "$database" "$(pwd)" "$work/db" <<'PYTHON'
 import glob, json, os, sys
@@ -40,7 +40,7 @@ def inside(path, folder):
 entries, model = [], None
 for entry in json.load(open(database)):
     path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-    if not inside(path, "") or inside(path, "build") or inside(path, "bench"):
+    if not inside(path, "") or inside(path, "build") or path.endswith("/bench/heap_count.cpp"):
         continue
     entries.append(entry)
     if model is None and inside(path, "console"):
