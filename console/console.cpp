@@ -150,10 +150,14 @@ void leaveLine(LineView& view, const LineEditor& editor) {
     console.screen = screenAfterLine(view, OutputKind::terminal);
 }
 
-// A line typed at the terminal and edited on the screen.
-std::string editLineOnScreen(std::string_view operation) {
-    LineEditor editor;
+// A line typed at the terminal and edited on the screen, starting with the
+// starting text drawn behind the prompt.
+std::string editLineOnScreen(std::string_view operation, std::string_view start) {
+    LineEditor editor = startLineEditor(start);
     LineView view = startLineView(console.screen);
+    if (!editor.text.empty()) {
+        appendLineUpdate(view, editor, {EditOutcome::edited, 0}, console.output);
+    }
     for (;;) {
         KeyPress key;
         switch (readTerminalKey(key)) {
@@ -183,9 +187,9 @@ std::string editLineOnScreen(std::string_view operation) {
 }
 
 // A line typed at the terminal while the output goes elsewhere: edited
-// without echo, and shown once it is ended.
-std::string editLineSilently(std::string_view operation) {
-    LineEditor editor;
+// without echo, starting text included, and shown once it is ended.
+std::string editLineSilently(std::string_view operation, std::string_view start) {
+    LineEditor editor = startLineEditor(start);
     for (;;) {
         KeyPress key;
         switch (readTerminalKey(key)) {
@@ -225,11 +229,12 @@ std::string readRedirectedLine(std::string_view operation) {
     }
 }
 
-// Always follows showPrompt, which honoured a pending break already.
-std::string readAnswerLine(std::string_view operation) {
+// Always follows showPrompt, which honoured a pending break already. A
+// redirected line is always the whole answer: it has no starting text.
+std::string readAnswerLine(std::string_view operation, std::string_view start) {
     switch (console.mode) {
-    case InputMode::editedKeys: return editLineOnScreen(operation);
-    case InputMode::silentKeys: return editLineSilently(operation);
+    case InputMode::editedKeys: return editLineOnScreen(operation, start);
+    case InputMode::silentKeys: return editLineSilently(operation, start);
     case InputMode::lines: break;
     }
     return readRedirectedLine(operation);
@@ -296,27 +301,27 @@ void printText(std::string_view text) {
     keepOutputBounded();
 }
 
-std::string promptAnswer(std::string_view prompt) {
+std::string promptAnswer(std::string_view prompt, std::string_view start) {
     for (;;) {
         showPrompt(prompt, "? ");
-        AnswerItem answer = parseAnswerItem(readAnswerLine("promptAnswer"));
+        AnswerItem answer = parseAnswerItem(readAnswerLine("promptAnswer", start));
         if (answer.verdict == LineVerdict::accepted) return std::move(answer.item);
         showRedoFromStart(answer.verdict);
     }
 }
 
-float promptNumber(std::string_view prompt) {
+float promptNumber(std::string_view prompt, std::string_view start) {
     for (;;) {
         showPrompt(prompt, "? ");
-        const NumberAnswer answer = parseNumber(readAnswerLine("promptNumber"));
+        const NumberAnswer answer = parseNumber(readAnswerLine("promptNumber", start));
         if (answer.verdict == LineVerdict::accepted) return answer.value;
         showRedoFromStart(answer.verdict);
     }
 }
 
-std::string promptLine(std::string_view prompt) {
+std::string promptLine(std::string_view prompt, std::string_view start) {
     showPrompt(prompt, "");
-    return readAnswerLine("promptLine");
+    return readAnswerLine("promptLine", start);
 }
 
 void waitForKey() {

@@ -25,14 +25,19 @@ void printLine(std::string_view text);
 // Writes the text by the writing rule; the cursor stays behind it.
 void printText(std::string_view text);
 
+// The three prompts. At a terminal, the line editor starts with `start` as
+// if it had been typed (shown behind the prompt, the cursor at its end, in
+// overtype mode), every time the prompt is shown; an empty `start` shows
+// nothing. Redirected input ignores it: a line there is the whole answer.
+
 // Shows the prompt and "? ", reads a line and returns its one answer item;
 // asks again (with "Redo from start") until the line holds exactly one item.
-std::string promptAnswer(std::string_view prompt);
+std::string promptAnswer(std::string_view prompt, std::string_view start = {});
 // Shows the prompt and "? ", reads a line and returns its number, rounded to
 // single precision; asks again until the line holds exactly one number.
-float promptNumber(std::string_view prompt);
+float promptNumber(std::string_view prompt, std::string_view start = {});
 // Shows the prompt unchanged, reads a line and returns it as typed.
-std::string promptLine(std::string_view prompt);
+std::string promptLine(std::string_view prompt, std::string_view start = {});
 
 // Waits for one key press and consumes it; nothing is shown. At the end of
 // redirected input the program ends as endProgram does.

@@ -12,17 +12,19 @@ namespace {
 
 // The trademark and 'The' questions; false when either answer is unusable,
 // which starts the board section again from the trademark question.
-bool askNameForm(ApplicationRecord& record) {
+bool askNameForm(ApplicationRecord& record, const ApplicationRecord& earlier) {
     clearScreen();
     printLine("The following section asks for some information about your BBS... ");
     blankLine();
-    record.trademarked = askYesNo("Is there a trademark associated with your BBS name (Y/N)");
+    record.trademarked =
+        askYesNo("Is there a trademark associated with your BBS name (Y/N)", earlier.trademarked);
     if (!isYesOrNo(record.trademarked)) return false;
     // A trademarked name is entered in full, so the prefix question is left
     // out and an earlier prefix answer stays in the record.
     if (isYes(record.trademarked)) return true;
 
-    record.thePrefix = askYesNo("Does your BBS name begin with the prefix 'The' (Y/N)");
+    record.thePrefix =
+        askYesNo("Does your BBS name begin with the prefix 'The' (Y/N)", earlier.thePrefix);
     if (!isYesOrNo(record.thePrefix)) return false;
     blankLine();
     printLine("Enter your BBS name.  Unless the name is trademarked, please exclude");
@@ -33,18 +35,18 @@ bool askNameForm(ApplicationRecord& record) {
     return true;
 }
 
-void askBoardIdentity(ApplicationRecord& record) {
+void askBoardIdentity(ApplicationRecord& record, const ApplicationRecord& earlier) {
     blankLine();
-    record.bbsName = promptLine("BBS Name: ");
-    record.bbsCity = promptLine("BBS City: ");
-    record.bbsState = promptLine("BBS State: ");
+    record.bbsName = promptLine("BBS Name: ", earlier.bbsName);
+    record.bbsCity = promptLine("BBS City: ", earlier.bbsCity);
+    record.bbsState = promptLine("BBS State: ", earlier.bbsState);
     if (isYes(record.inUsaOrCanada)) {
         printLine("Please input your phone number using the following format:");
         // Stands above the first character typed after "BBS Phone No.: ".
         printLine("               (xxx) xxx-xxxx");
     }
-    record.bbsPhone = promptLine("BBS Phone No.: ");
-    record.nodeCount = promptLine("No. of Nodes: ");
+    record.bbsPhone = promptLine("BBS Phone No.: ", earlier.bbsPhone);
+    record.nodeCount = promptLine("No. of Nodes: ", earlier.nodeCount);
 }
 
 constexpr std::array<std::string_view, 4> softwareMenu{
@@ -75,11 +77,12 @@ bool outside(float choice, float lowest, float highest) {
 
 // Menu answers are real numbers: an answer in range that is no whole number
 // matches no choice and leaves the derived field as it was.
-bool askSoftware(ApplicationRecord& record) {
+bool askSoftware(ApplicationRecord& record, const ApplicationRecord& earlier) {
     clearScreen();
     printLine("Enter the number corresponding to your BBS Software: ");
     printMenu(softwareMenu);
-    record.softwareChoice = promptNumber("BBS software (1 - 4)");
+    record.softwareChoice =
+        promptNumber("BBS software (1 - 4)", menuNumberText(earlier.softwareChoice));
     if (outside(record.softwareChoice, 1.0f, 4.0f)) return false;
     for (std::size_t index = 0; index < softwareNames.size(); ++index) {
         if (record.softwareChoice == static_cast<float>(index + 1)) {
@@ -90,14 +93,15 @@ bool askSoftware(ApplicationRecord& record) {
     return true;
 }
 
-bool askOperationLength(ApplicationRecord& record) {
+bool askOperationLength(ApplicationRecord& record, const ApplicationRecord& earlier) {
     blankLine();
     printLine("Enter the number corresponding to the length of operation of your system");
     printText("at its current location and using ");
     printText(record.softwareName);
     printLine(":");
     printMenu(operationMenu);
-    record.operationChoice = promptNumber("Length of Operation (1 - 7)");
+    record.operationChoice =
+        promptNumber("Length of Operation (1 - 7)", menuNumberText(earlier.operationChoice));
     if (outside(record.operationChoice, 1.0f, 7.0f)) return false;
     if (record.operationChoice == 1.0f) showRefusal(RefusalKind::tooYoung);
     for (std::size_t index = 0; index < operationLengths.size(); ++index) {
@@ -110,17 +114,17 @@ bool askOperationLength(ApplicationRecord& record) {
 
 }  // namespace
 
-void menuScreen(ApplicationRecord& record) {
+void menuScreen(ApplicationRecord& record, const ApplicationRecord& earlier) {
     // Either answer out of range shows the whole menu screen again.
-    while (!askSoftware(record) || !askOperationLength(record)) {
+    while (!askSoftware(record, earlier) || !askOperationLength(record, earlier)) {
     }
 }
 
-void boardSection(ApplicationRecord& record) {
-    while (!askNameForm(record)) {
+void boardSection(ApplicationRecord& record, const ApplicationRecord& earlier) {
+    while (!askNameForm(record, earlier)) {
     }
-    askBoardIdentity(record);
-    menuScreen(record);
+    askBoardIdentity(record, earlier);
+    menuScreen(record, earlier);
 }
 
 }  // namespace mvgen

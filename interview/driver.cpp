@@ -19,7 +19,7 @@ void beginStep(std::string_view step) {
     setCurrentStep(step);
 }
 
-void gate(ApplicationRecord& record) {
+void gate(ApplicationRecord& record, const ApplicationRecord& earlier) {
     beginStep("introduction");
     introduction(record);
     if (isYes(record.currentMember)) {
@@ -30,18 +30,19 @@ void gate(ApplicationRecord& record) {
     beginStep("applicant");
     applyingSysopQuestion(record);
     beginStep("vendor screen");
-    vendorScreen(record);
+    vendorScreen(record, earlier);
     beginStep("welcome screen");
     welcomeScreen();
 }
 
-// A board review answered "N" asks the board, menu and modem questions again.
-void boardData(ApplicationRecord& record) {
+// A board review answered "N" asks the board, menu and modem questions
+// again, each starting from the earlier form's answer once more.
+void boardData(ApplicationRecord& record, const ApplicationRecord& earlier) {
     do {
         beginStep("board data");
-        boardSection(record);
+        boardSection(record, earlier);
         beginStep("modems");
-        modemSection(record);
+        modemSection(record, earlier);
         beginStep("board review");
     } while (!boardReview(record));
 }
@@ -49,16 +50,15 @@ void boardData(ApplicationRecord& record) {
 }  // namespace
 
 void runInterview(const ApplicationRecord& earlier) {
-    (void)earlier;
     ApplicationRecord record;
     beginStep("title screen");
     titleScreen();
-    gate(record);
+    gate(record, earlier);
     beginStep("personal data");
-    personalSection(record);
-    boardData(record);
+    personalSection(record, earlier);
+    boardData(record, earlier);
     beginStep("listing");
-    listingSection(record);
+    listingSection(record, earlier);
     beginStep("form file");
     writeApplicationForm(record);
     beginStep("submission instructions");

@@ -83,13 +83,15 @@ void applyingSysopQuestion(ApplicationRecord& record) {
     if (isNo(record.applyingSysop)) showRefusal(RefusalKind::notApplicant);
 }
 
-void vendorScreen(ApplicationRecord& record) {
+void vendorScreen(ApplicationRecord& record, const ApplicationRecord& earlier) {
     do {
         vendorText();
-        record.vendorApplicant = askYesNo("Are you applying for Vendor Membership in Morva (Y/N)");
+        record.vendorApplicant = askYesNo("Are you applying for Vendor Membership in Morva (Y/N)",
+                                          earlier.vendorApplicant);
     } while (!isYesOrNo(record.vendorApplicant));
     if (isYes(record.vendorApplicant)) {
-        record.vendorProduct = promptLine("What software and/or hardware product do you market: ");
+        record.vendorProduct = promptLine("What software and/or hardware product do you market: ",
+                                          earlier.vendorProduct);
     }
 }
 

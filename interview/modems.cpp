@@ -12,30 +12,40 @@ namespace {
 
 // Modem answers are not validated: whatever is typed is kept folded, and
 // only an exact "Y" counts as yes wherever one is tested.
-void askModemFamilies(ApplicationRecord& record) {
+void askModemFamilies(ApplicationRecord& record, const ApplicationRecord& earlier) {
     record.supportsHst =
-        askYesNo("Does your system support US Robotics HST or HST Dual Standard modems (Y/N)");
-    record.supportsHayesUltra = askYesNo("Does your system support Hayes Ultra modems (Y/N)");
-    record.supportsHayesV = askYesNo("Does your system support Hayes V-series modems (Y/N)");
+        askYesNo("Does your system support US Robotics HST or HST Dual Standard modems (Y/N)",
+                 earlier.supportsHst);
+    record.supportsHayesUltra =
+        askYesNo("Does your system support Hayes Ultra modems (Y/N)", earlier.supportsHayesUltra);
+    record.supportsHayesV =
+        askYesNo("Does your system support Hayes V-series modems (Y/N)", earlier.supportsHayesV);
     record.supportsOther9600 =
-        askYesNo("Does your system support another type of 9600 baud modem (Y/N)");
+        askYesNo("Does your system support another type of 9600 baud modem (Y/N)",
+                 earlier.supportsOther9600);
     const bool any9600 = isYes(record.supportsHst) || isYes(record.supportsHayesUltra) ||
                          isYes(record.supportsHayesV) || isYes(record.supportsOther9600);
     record.supports9600 = any9600 ? "Y" : "N";
 }
 
-void askSpeeds(ApplicationRecord& record) {
-    record.supports300 = askYesNo("Does your system support operation at 300 baud (Y/N)");
-    record.supports1200 = askYesNo("Does your system support operation at 1200 baud (Y/N)");
-    record.supports2400 = askYesNo("Does your system support operation at 2400 baud (Y/N)");
+void askSpeeds(ApplicationRecord& record, const ApplicationRecord& earlier) {
+    record.supports300 =
+        askYesNo("Does your system support operation at 300 baud (Y/N)", earlier.supports300);
+    record.supports1200 =
+        askYesNo("Does your system support operation at 1200 baud (Y/N)", earlier.supports1200);
+    record.supports2400 =
+        askYesNo("Does your system support operation at 2400 baud (Y/N)", earlier.supports2400);
     // Without a 9600 baud modem the V.32 answers of an earlier pass stay.
     if (isYes(record.supports9600)) {
-        record.supportsV32 = askYesNo("Does your modem support V.32 connects (Y/N)");
-        record.supportsV32bis = askYesNo("Does your modem support V.32bis connects (Y/N)");
+        record.supportsV32 =
+            askYesNo("Does your modem support V.32 connects (Y/N)", earlier.supportsV32);
+        record.supportsV32bis =
+            askYesNo("Does your modem support V.32bis connects (Y/N)", earlier.supportsV32bis);
     }
-    record.supportsV42 = askYesNo("Does your modem support V.42/MNP error correction (Y/N)");
-    record.supportsV42bis =
-        askYesNo("Does your modem support V.42bis/MNP-5 data compression (Y/N)");
+    record.supportsV42 =
+        askYesNo("Does your modem support V.42/MNP error correction (Y/N)", earlier.supportsV42);
+    record.supportsV42bis = askYesNo("Does your modem support V.42bis/MNP-5 data compression (Y/N)",
+                                     earlier.supportsV42bis);
 }
 
 void markLine(std::string_view label, const std::string& answer) {
@@ -72,12 +82,12 @@ void showBoardData(const ApplicationRecord& record) {
 
 }  // namespace
 
-void modemSection(ApplicationRecord& record) {
+void modemSection(ApplicationRecord& record, const ApplicationRecord& earlier) {
     // Continues below the menu screen without clearing it.
     blankLine();
-    askModemFamilies(record);
+    askModemFamilies(record, earlier);
     blankLine();
-    askSpeeds(record);
+    askSpeeds(record, earlier);
     blankLine();
     pressAnyKey();
 }
@@ -93,16 +103,17 @@ bool boardReview(ApplicationRecord& record) {
     return true;
 }
 
-void listingSection(ApplicationRecord& record) {
+void listingSection(ApplicationRecord& record, const ApplicationRecord& earlier) {
     clearScreen();
     printLine("You can enter an optional string (up to 55 characters) to describe your");
     printLine("system.  This description will appear in the Morva membership listing.");
     // The ruler stands above the first 55 characters typed after the prompt.
     printLine("             <----------------------------------------------------->");
-    record.description = promptLine("Description: ");
+    record.description = promptLine("Description: ", earlier.description);
     blankLine();
     if (isYes(record.currentMember)) {
-        record.hubName = promptLine("Enter the name of the Morva hub you currently connect to: ");
+        record.hubName = promptLine("Enter the name of the Morva hub you currently connect to: ",
+                                    earlier.hubName);
     }
 }
 

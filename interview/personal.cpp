@@ -14,35 +14,35 @@ bool anyRequiredAnswerEmpty(const ApplicationRecord& record) {
            record.workPhone.empty();
 }
 
-void askNames(ApplicationRecord& record) {
+void askNames(ApplicationRecord& record, const ApplicationRecord& earlier) {
     blankLine();
     printLine("Enter the name of the person to whom the BBS software is licensed.");
-    record.sysopName = promptLine("Primary Sysop Name: ");
+    record.sysopName = promptLine("Primary Sysop Name: ", earlier.sysopName);
     blankLine();
     printLine("Does your system have a second sysop (co-sysop) who could be contacted");
     printLine("in the event your were unavailable?  If so, please enter that person's");
     printLine("name, or <ENTER> if none, on the following line.");
-    record.coSysopName = promptLine("Co-Sysop: ");
+    record.coSysopName = promptLine("Co-Sysop: ", earlier.coSysopName);
 }
 
-void askAddress(ApplicationRecord& record) {
+void askAddress(ApplicationRecord& record, const ApplicationRecord& earlier) {
     blankLine();
     printLine("For the primary sysop, please enter the following information.");
     blankLine();
-    record.streetAddress = promptLine("Street Address: ");
-    record.city = promptLine("City: ");
-    record.stateProvince = promptLine("State/Province: ");
-    record.postalCode = promptLine("Zip/Postal Code: ");
+    record.streetAddress = promptLine("Street Address: ", earlier.streetAddress);
+    record.city = promptLine("City: ", earlier.city);
+    record.stateProvince = promptLine("State/Province: ", earlier.stateProvince);
+    record.postalCode = promptLine("Zip/Postal Code: ", earlier.postalCode);
 }
 
-void askPhones(ApplicationRecord& record) {
+void askPhones(ApplicationRecord& record, const ApplicationRecord& earlier) {
     if (isYes(record.inUsaOrCanada)) {
         printLine("Please input your phone numbers using the following format:");
         // Stands above the first character typed after the 25-character prompts.
         printLine("                         (xxx) xxx-xxxx");
     }
-    record.homePhone = promptLine("HOME Voice Phone Number: ");
-    record.workPhone = promptLine("WORK Voice Phone Number: ");
+    record.homePhone = promptLine("HOME Voice Phone Number: ", earlier.homePhone);
+    record.workPhone = promptLine("WORK Voice Phone Number: ", earlier.workPhone);
 }
 
 void reportMissingAnswers() {
@@ -55,16 +55,16 @@ void reportMissingAnswers() {
 
 // One pass of the personal questions; false when the section must start
 // again: an unusable location answer, or a required answer left empty.
-bool personalPass(ApplicationRecord& record) {
+bool personalPass(ApplicationRecord& record, const ApplicationRecord& earlier) {
     clearScreen();
     printLine("The following section asks for some personal data...");
     blankLine();
     record.inUsaOrCanada = askYesNo("Is your system located in the USA or Canada (Y/N)");
     if (!isYesOrNo(record.inUsaOrCanada)) return false;
 
-    askNames(record);
-    askAddress(record);
-    askPhones(record);
+    askNames(record, earlier);
+    askAddress(record, earlier);
+    askPhones(record, earlier);
 
     if (anyRequiredAnswerEmpty(record)) {
         reportMissingAnswers();
@@ -96,9 +96,9 @@ bool personalReview(ApplicationRecord& record) {
     return isYes(record.personalConfirmed);
 }
 
-void personalSection(ApplicationRecord& record) {
+void personalSection(ApplicationRecord& record, const ApplicationRecord& earlier) {
     do {
-        while (!personalPass(record)) {
+        while (!personalPass(record, earlier)) {
         }
     } while (!personalReview(record));
 }

@@ -151,4 +151,21 @@ EditResult applyKey(LineEditor& editor, const KeyPress& key) {
     return result;
 }
 
+LineEditor startLineEditor(std::string_view text) {
+    LineEditor editor;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t length = characterLengthAt(text, offset);
+        KeyPress key = byteKey(static_cast<unsigned char>(text[offset]));
+        if (length > 1) {
+            key.key = Key::character;
+            key.length = static_cast<std::uint8_t>(length);
+            text.copy(key.bytes.data(), length, offset);
+        }
+        offset += length;
+        if (length == 1 && isControlByte(static_cast<unsigned char>(key.bytes[0]))) continue;
+        if (applyKey(editor, key).outcome == EditOutcome::refused) break;
+    }
+    return editor;
+}
+
 }  // namespace mvgen

@@ -1,7 +1,7 @@
 """Runs mvgen as the foreground job of the terminal it is started on, the way
 a job-control shell does, and records what the tests need to know about it.
 
-Usage: run_foreground.py RECORD_DIR BINARY
+Usage: run_foreground.py RECORD_DIR BINARY [ARGUMENT...]
 
 Writes into RECORD_DIR:
   before.json  the terminal's modes before mvgen starts
@@ -47,7 +47,7 @@ def record(directory, name, value):
 
 
 def main():
-    directory, binary = sys.argv[1], sys.argv[2]
+    directory, binary, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
     record(directory, "before.json", modes())
     if os.environ.get("MVGEN_TEST_HOLD") == "1":
         go = os.path.join(directory, "go")
@@ -72,7 +72,7 @@ def main():
         # (as under a background job); the tests want the terminal's.
         signal.signal(signal.SIGINT, signal.SIG_DFL)
         signal.signal(signal.SIGQUIT, signal.SIG_DFL)
-        os.execv(binary, [binary])
+        os.execv(binary, [binary, *arguments])
     if os.environ.get("MVGEN_TEST_KEEP_HUP") != "1":
         def pass_on(number, frame):
             try:

@@ -72,11 +72,13 @@ class _Screen(pyte.Screen):
 
 
 class Session:
-    def __init__(self, hangup_signal=True, prepare=None, hold=False, columns=COLUMNS, via=None):
-        """`via`, when given, is called with the session and the command that
-        runs mvgen, and returns the command to run in the pseudo-terminal
-        instead (a client that reaches mvgen some other way); it may add
-        clean-up steps with `on_close`."""
+    def __init__(self, hangup_signal=True, prepare=None, hold=False, columns=COLUMNS, via=None,
+                 arguments=()):
+        """`arguments` go to mvgen's command line. `via`, when given, is
+        called with the session and the command that runs mvgen, and returns
+        the command to run in the pseudo-terminal instead (a client that
+        reaches mvgen some other way); it may add clean-up steps with
+        `on_close`."""
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
         self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
@@ -101,7 +103,7 @@ class Session:
             env["MVGEN_TEST_KEEP_HUP"] = "1"
         if hold:
             env["MVGEN_TEST_HOLD"] = "1"
-        command = [PYTHON, WRAPPER, self.records, BINARY]
+        command = [PYTHON, WRAPPER, self.records, BINARY, *arguments]
         if via is not None:
             try:
                 command = via(self, command)

@@ -300,6 +300,43 @@ TEST(ApplyKey, ControlBytesNeverEnterTheLine) {
     EXPECT_EQ(editor.text, "ab");
 }
 
+TEST(StartLineEditor, StartsAsIfTypedWithTheCursorAtTheEndInOvertype) {
+    const std::string euro = "\xE2\x82\xAC";
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", ""},
+        {"plain", "Lakeview", "Lakeview"},
+        {"blanks at both ends", "  a, \"b\"  ", "  a, \"b\"  "},
+        {"control bytes are left out",
+         "a\tb\r\x1b"
+         "c\x7f",
+         "abc"},
+        {"255 bytes whole", std::string(255, 'x'), std::string(255, 'x')},
+        {"the 256th byte is refused", std::string(256, 'x'), std::string(255, 'x')},
+        // A character that would pass 255 bytes is refused whole, never split.
+        {"multi-byte characters up to the cap", std::string(254, 'x') + euro,
+         std::string(254, 'x')},
+        {"a broken sequence stays bytes", "a\xE2\x82z", "a\xE2\x82z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineEditor editor = startLineEditor(c.start);
+        expectInvariants(editor);
+        EXPECT_EQ(editor.text, c.text);
+        EXPECT_EQ(editor.position, characterTotal(editor));
+        EXPECT_EQ(editor.mode, EditMode::overtype);
+    }
+    // The keys act on it as on a typed line: Home and a letter overtype.
+    LineEditor editor = startLineEditor("Lakeview");
+    press(editor, named(Key::home));
+    press(editor, character("M"));
+    EXPECT_EQ(editor.text, "Makeview");
+}
+
 TEST(ApplyKey, EnterAndCtrlC) {
     LineEditor editor;
     type(editor, "abc");
