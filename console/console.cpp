@@ -57,14 +57,21 @@ struct Console {
 
 Console console;
 
-void flushOutput() {
+void writeOutputSoFar() {
     if (console.output.empty()) return;
     writeOutput(console.output);
     console.output.clear();
 }
 
+// Before a wait and at the end: the terminal's cursor goes where the
+// screen model's is, over blanks it held back.
+void flushOutput() {
+    sendHeldBlanks(console.screen, console.output);
+    writeOutputSoFar();
+}
+
 void keepOutputBounded() {
-    if (console.output.size() >= outputFlushSize) flushOutput();
+    if (console.output.size() >= outputFlushSize) writeOutputSoFar();
 }
 
 [[noreturn]] void leave(int status) {
@@ -147,13 +154,15 @@ bool readMoreRedirected() {
 // after the answer is written.
 void leaveLine(LineView& view, const LineEditor& editor) {
     appendMoveToLineEnd(view, editor, console.output);
-    console.screen = screenAfterLine(view, OutputKind::terminal);
+    console.screen = screenAfterLine(view, console.screen);
 }
 
 // A line typed at the terminal and edited on the screen, starting with the
 // starting text drawn behind the prompt.
 std::string editLineOnScreen(std::string_view operation, std::string_view start) {
     LineEditor editor = startLineEditor(start);
+    // The view draws from where the terminal's cursor stands.
+    sendHeldBlanks(console.screen, console.output);
     LineView view = startLineView(console.screen);
     if (!editor.text.empty()) {
         appendLineUpdate(view, editor, {EditOutcome::edited, 0}, console.output);
@@ -175,12 +184,12 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
             if (result.beep) appendBeep(console.screen, console.output);
             break;
         case EditOutcome::lineEnded:
-            console.screen = screenAfterLine(view, OutputKind::terminal);
+            console.screen = screenAfterLine(view, console.screen);
             appendLineBreak(console.screen, console.output);
             return editor.text;
         case EditOutcome::breakRequested:
             // Ctrl+C: "*Break*" follows behind the line's last character.
-            console.screen = screenAfterLine(view, OutputKind::terminal);
+            console.screen = screenAfterLine(view, console.screen);
             abortOnBreak();
         }
     }

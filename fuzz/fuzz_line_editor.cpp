@@ -323,7 +323,8 @@ constexpr std::array<unsigned char, 8> editingBytes{0x08, 0x7F, 0x09, 0x01, 0x05
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    mvgen::ScreenModel screen{mvgen::OutputKind::terminal, 1, false};
+    mvgen::ScreenModel screen;
+    screen.kind = mvgen::OutputKind::terminal;
     screen.column = provider.ConsumeIntegralInRange<int>(1, width);
     screen.pendingWrap = screen.column == width && provider.ConsumeBool();
 
@@ -375,8 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 terminal.feed(out);
                 editor.position = mvgen::characterTotal(editor);
                 requireScreenShowsLine(terminal, editor, view);
-                const mvgen::ScreenModel after =
-                    mvgen::screenAfterLine(view, mvgen::OutputKind::terminal);
+                const mvgen::ScreenModel after = mvgen::screenAfterLine(view, screen);
                 require(after.column == terminal.column + 1,
                         "the console's cursor is where the terminal's is");
                 // What the console writes next ("*Break*", say) stands right

@@ -309,9 +309,17 @@ void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& 
     moveCursor(view, editor, total, cell, out);
 }
 
-ScreenModel screenAfterLine(const LineView& view, OutputKind kind) {
+ScreenModel screenAfterLine(const LineView& view, const ScreenModel& before) {
     const CursorPlace place = placeOf(view.cursorCell, view.pendingWrap);
-    return ScreenModel{kind, place.column, place.pendingWrap};
+    ScreenModel after = before;
+    after.column = place.column;
+    after.pendingWrap = place.pendingWrap;
+    after.heldBlanks = 0;
+    // Behind the answer may stand cells that an edit erased; the rows below
+    // stay blank unless the answer reached them.
+    after.rowAheadBlank = false;
+    after.rowsBelowBlank = before.rowsBelowBlank && view.rowsShown - 1 <= place.row;
+    return after;
 }
 
 }  // namespace mvgen

@@ -30,7 +30,9 @@ struct LineView {
 // Number of characters the screen shows.
 inline std::size_t shownCharacters(const LineView& view) { return view.shownLengths.size(); }
 
-// The view of an empty answer that begins at the screen's cursor.
+// The view of an empty answer that begins at the screen's cursor; the
+// screen's held blanks are sent (sendHeldBlanks), so the terminal's cursor
+// stands there too.
 LineView startLineView(const ScreenModel& screen);
 
 // The one way the screen follows the editor: appends the bytes that show
@@ -47,7 +49,8 @@ void appendLineUpdate(LineView& view, const LineEditor& editor, const EditResult
 // line that no key chose (a break signal, the end of input).
 void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& out);
 
-// The screen model that holds after the cursor left the line where it is.
-ScreenModel screenAfterLine(const LineView& view, OutputKind kind);
+// The screen model that holds after the cursor left the line where it is,
+// given the one that held when the line began.
+ScreenModel screenAfterLine(const LineView& view, const ScreenModel& before);
 
 }  // namespace mvgen

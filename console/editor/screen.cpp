@@ -1,5 +1,7 @@
 #include "console/editor/screen.hpp"
 
+#include <algorithm>
+
 #include "console/editor/text.hpp"
 
 namespace mvgen {
@@ -25,7 +27,80 @@ std::string horizontalMove(int from, int to, std::string_view rewrite) {
     return best;
 }
 
+// Whether a blank written now lands on a cell known to be blank.
+bool canHoldBlank(const ScreenModel& screen) {
+    return screen.kind == OutputKind::terminal && screen.rowAheadBlank && !screen.pendingWrap;
+}
+
+// The held blanks fill the row from its first column: a line of blanks only.
+bool heldBlanksFillRow(const ScreenModel& screen) {
+    const int pastRun = screen.pendingWrap ? screenWidth + 1 : screen.column;
+    return pastRun - screen.heldBlanks == 1;
+}
+
+// Moves over characters that fit in the rest of the row.
+void advanceColumns(ScreenModel& screen, int count) {
+    screen.column += count;
+    if (screen.column > screenWidth) {
+        screen.column = screenWidth;
+        screen.pendingWrap = true;
+    }
+}
+
+void holdBlanks(ScreenModel& screen, int count) {
+    screen.heldBlanks += count;
+    advanceColumns(screen, count);
+}
+
+// ASCII characters that all fit in the rest of the row, the wrap not pending.
+void appendAsciiRun(ScreenModel& screen, std::string_view run, std::string& out) {
+    if (!canHoldBlank(screen)) {
+        out += run;
+        advanceColumns(screen, static_cast<int>(run.size()));
+        return;
+    }
+    while (!run.empty()) {
+        const std::size_t blanks = std::min(run.find_first_not_of(' '), run.size());
+        if (blanks > 0) {
+            holdBlanks(screen, static_cast<int>(blanks));
+            run.remove_prefix(blanks);
+            continue;
+        }
+        const std::size_t others = std::min(run.find(' '), run.size());
+        sendHeldBlanks(screen, out);
+        out += run.substr(0, others);
+        advanceColumns(screen, static_cast<int>(others));
+        run.remove_prefix(others);
+    }
+}
+
 }  // namespace
+
+std::string blanksOrForward(const CursorForward& forward, int count) {
+    std::string best(static_cast<std::size_t>(count), ' ');
+    const auto consider = [&best](std::string candidate) {
+        if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (count == 1) consider(forward.one);
+    if (!forward.countedBefore.empty() || !forward.countedAfter.empty()) {
+        consider(forward.countedBefore + std::to_string(count) + forward.countedAfter);
+    }
+    return best;
+}
+
+void sendHeldBlanks(ScreenModel& screen, std::string& out) {
+    const int held = screen.heldBlanks;
+    if (held == 0) return;
+    screen.heldBlanks = 0;
+    if (!screen.pendingWrap) {
+        out += blanksOrForward(screen.forward, held);
+        return;
+    }
+    // A blank in column 80 leaves the terminal's cursor as any character
+    // there does; a cursor-forward sequence would stop short of that.
+    if (held > 1) out += blanksOrForward(screen.forward, held - 1);
+    out += ' ';
+}
 
 std::string controlSequence(std::size_t count, char final) {
     std::string sequence = "\x1b[";
@@ -39,15 +114,24 @@ int roomLeft(const ScreenModel& screen) {
 }
 
 void appendLineBreak(ScreenModel& screen, std::string& out) {
+    if (screen.heldBlanks > 0 && heldBlanksFillRow(screen)) {
+        out.append(static_cast<std::size_t>(screen.heldBlanks), ' ');
+    }
+    // Blanks behind the row's last character are blank cells already.
+    screen.heldBlanks = 0;
     out += screen.kind == OutputKind::terminal ? "\r\n" : "\n";
     screen.column = 1;
     screen.pendingWrap = false;
+    screen.rowAheadBlank = screen.rowsBelowBlank;
 }
 
 void appendClearScreen(ScreenModel& screen, std::string& out) {
+    screen.heldBlanks = 0;
     out += screen.kind == OutputKind::terminal ? "\x1b[H\x1b[J" : "\f";
     screen.column = 1;
     screen.pendingWrap = false;
+    screen.rowAheadBlank = true;
+    screen.rowsBelowBlank = true;
 }
 
 void appendBeep(const ScreenModel& screen, std::string& out) {
@@ -68,6 +152,11 @@ void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& o
     // The program breaks lines at column 80 itself, so that a wider
     // terminal shows the same screens.
     if (screen.pendingWrap) appendLineBreak(screen, out);
+    if (bytes == " " && canHoldBlank(screen)) {
+        holdBlanks(screen, 1);
+        return;
+    }
+    sendHeldBlanks(screen, out);
     out += shownCharacter(screen.kind, bytes);
     if (screen.column == screenWidth) {
         screen.pendingWrap = true;
@@ -95,12 +184,7 @@ void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out)
             continue;
         }
         if (screen.pendingWrap) appendLineBreak(screen, out);
-        out += text.substr(offset, run);
-        screen.column += static_cast<int>(run);
-        if (screen.column > screenWidth) {
-            screen.column = screenWidth;
-            screen.pendingWrap = true;
-        }
+        appendAsciiRun(screen, text.substr(offset, run), out);
         offset += run;
     }
 }

@@ -27,13 +27,34 @@ inline constexpr int screenWidth = 80;
 
 enum class OutputKind { terminal, plain };
 
+// The terminal's cursor-forward sequences: one column, and n columns as
+// the bytes before and after the count. Empty: the terminal has none.
+struct CursorForward {
+    std::string one = "\x1b[C";
+    std::string countedBefore = "\x1b[";
+    std::string countedAfter = "C";
+};
+
 // Where the cursor stands. After a character in column 80 the cursor is in
 // the pending-wrap state: the next character goes to column 1 of the next
 // row, while a line break only moves to the next row.
+//
+// On a terminal the model also knows where the screen is blank: the rest of
+// the cursor's row, and every row below it, once the screen was cleared and
+// only written from the top down (a row that scrolls in is blank too).
+// Blanks written there are held instead of sent: the cursor moves over them
+// in the model, and the terminal's cursor follows by the cheaper of the
+// blanks and a cursor-forward sequence once something is written behind
+// them. Blanks that end a line are never sent, except on a line of blanks
+// only (the screens' blank lines keep their one space).
 struct ScreenModel {
     OutputKind kind = OutputKind::plain;
     int column = 1;
     bool pendingWrap = false;
+    bool rowAheadBlank = false;   // the cells from the cursor to the row's end
+    bool rowsBelowBlank = false;  // the rows below the cursor's row
+    int heldBlanks = 0;           // blanks in the model not sent yet
+    CursorForward forward;
 };
 
 // ESC [ n and the final byte; n is left out when it is 1.
@@ -41,6 +62,13 @@ std::string controlSequence(std::size_t count, char final);
 
 // Room left on the current row: 81 minus the column, 0 while a wrap is pending.
 int roomLeft(const ScreenModel& screen);
+
+// Sends the blanks held so far, so that the terminal's cursor stands where
+// the model's does: before a wait for input, and before any bytes written
+// past the model (the line editor's).
+void sendHeldBlanks(ScreenModel& screen, std::string& out);
+// The cheaper of `count` blanks and the cursor-forward sequence over them.
+std::string blanksOrForward(const CursorForward& forward, int count);
 
 void appendLineBreak(ScreenModel& screen, std::string& out);
 void appendClearScreen(ScreenModel& screen, std::string& out);

@@ -10,14 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include <vterm.h>
-
 #include "console/editor/keys.hpp"
 #include "console/editor/limits.hpp"
 #include "console/editor/line_editor.hpp"
 #include "console/editor/line_view.hpp"
 #include "console/editor/screen.hpp"
 #include "console/editor/text.hpp"
+#include "virtual_terminal.hpp"
 
 namespace mvgen {
 namespace {
@@ -383,78 +382,7 @@ TEST(ApplyKey, ExtraKeysCtrlKAndCtrlU) {
 }
 
 // ---------------------------------------------------------------------------
-// The terminal: libvterm's 80x24 screen fed the editor's bytes.
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-class VirtualTerminal {
-public:
-    static constexpr int rows = 24;
-    static constexpr int columns = 80;
-
-    VirtualTerminal() : vt_(vterm_new(rows, columns)) {
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        callbacks_.sb_pushline = &VirtualTerminal::pushLine;
-        vterm_screen_set_callbacks(screen_, &callbacks_, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~VirtualTerminal() { vterm_free(vt_); }
-    VirtualTerminal(const VirtualTerminal&) = delete;
-    VirtualTerminal& operator=(const VirtualTerminal&) = delete;
-
-    void write(std::string_view bytes) {
-        if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
-    }
-
-    // The row's characters, with trailing blanks removed.
-    std::string row(int r) const {
-        std::string text;
-        text.reserve(static_cast<std::size_t>(columns) * 2);
-        VTermScreenCell cell;
-        for (int c = 0; c < columns; ++c) {
-            vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
-            appendUtf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
-        }
-        const std::size_t last = text.find_last_not_of(' ');
-        return last == std::string::npos ? std::string() : text.substr(0, last + 1);
-    }
-
-    VTermPos cursor() const {
-        VTermPos pos{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-        return pos;
-    }
-
-    int scrolled() const { return scrolled_; }
-
-private:
-    static int pushLine(int, const VTermScreenCell*, void* user) {
-        ++static_cast<VirtualTerminal*>(user)->scrolled_;
-        return 1;
-    }
-
-    VTerm* vt_;
-    VTermScreen* screen_ = nullptr;
-    VTermScreenCallbacks callbacks_{};
-    int scrolled_ = 0;
-};
+// What the terminal should show of a line, and the bytes that showed it.
 
 std::vector<std::string> splitCharacters(std::string_view text) {
     std::vector<std::string> characters;
@@ -516,6 +444,7 @@ public:
             above_.push_back(text);
         }
         appendWrapped(screen_, prompt_, out);
+        sendHeldBlanks(screen_, out);
         terminal_.write(out);
         view_ = startLineView(screen_);
     }
@@ -599,7 +528,7 @@ public:
         SCOPED_TRACE(context());
         ASSERT_EQ(key(enterKey).outcome, EditOutcome::lineEnded);
         expectCursorAt(characterCount(prompt_) + characterTotal(editor_), true);
-        ScreenModel after = screenAfterLine(view_, OutputKind::terminal);
+        ScreenModel after = screenAfterLine(view_, screen_);
         std::string out;
         appendLineBreak(after, out);
         appendWrapped(after, "NEXT", out);
@@ -619,7 +548,7 @@ public:
     void finishWithBreak() {
         SCOPED_TRACE(context());
         ASSERT_EQ(key(byte(0x03)).outcome, EditOutcome::breakRequested);
-        ScreenModel after = screenAfterLine(view_, OutputKind::terminal);
+        ScreenModel after = screenAfterLine(view_, screen_);
         std::string out;
         appendWrapped(after, "*Break*", out);
         terminal_.write(out);

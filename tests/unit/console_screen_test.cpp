@@ -1,13 +1,17 @@
 // The screen model: the writing rule, pending wrap at column 80, the bytes
-// of line breaks and clearing for a terminal and for plain output, and the
-// cursor moves of appendCursorMove.
+// of line breaks and clearing for a terminal and for plain output, blank
+// runs sent as cursor moves, and the cursor moves of appendCursorMove.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/editor/line_editor.hpp"
+#include "console/editor/line_view.hpp"
 #include "console/editor/screen.hpp"
+#include "virtual_terminal.hpp"
 
 namespace mvgen {
 namespace {
@@ -169,6 +173,201 @@ TEST(Output, PlainOutputHasNoControlLanguage) {
         EXPECT_NE(byte, 0x1B);
         EXPECT_NE(byte, '\r');
     }
+}
+
+// Blank runs on a terminal: where the screen is known blank, blanks go out
+// as the cheaper of the blanks and one cursor-forward sequence, and blanks
+// that end a line not at all.
+
+enum class Step { clear, text, line, prompt };
+
+struct Draw {
+    Step step;
+    std::string text;
+};
+
+std::string drawn(ScreenModel& screen, const std::vector<Draw>& steps) {
+    std::string out;
+    for (const Draw& d : steps) {
+        switch (d.step) {
+        case Step::clear: appendClearScreen(screen, out); break;
+        case Step::text: appendByWritingRule(screen, d.text, out); break;
+        case Step::line:
+            appendByWritingRule(screen, d.text, out);
+            appendLineBreak(screen, out);
+            break;
+        case Step::prompt: appendWrapped(screen, d.text, out); break;
+        }
+    }
+    // The wait for an answer or a key.
+    sendHeldBlanks(screen, out);
+    return out;
+}
+
+ScreenModel terminalScreen() {
+    ScreenModel screen;
+    screen.kind = OutputKind::terminal;
+    return screen;
+}
+
+TEST(BlankRuns, BytesOfOneLineOnACleanRow) {
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {" ", " \r\n"},              // a blank line keeps its one space
+        {"x   ", "x\r\n"},           // blanks ending the line cost nothing
+        {"     x", "\x1b[5Cx\r\n"},  // five blanks: the sequence is shorter
+        {"    x", "    x\r\n"},      // four: as long, the blanks stay
+        {"a  b", "a  b\r\n"},        // two: blanks
+        {"ab" + std::string(12, ' ') + "c d", "ab\x1b[12Cc d\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScreenModel screen = terminalScreen();
+        std::string out;
+        appendClearScreen(screen, out);
+        out.clear();
+        appendByWritingRule(screen, c.text, out);
+        appendLineBreak(screen, out);
+        EXPECT_EQ(out, c.bytes);
+    }
+}
+
+TEST(BlankRuns, BlanksAsTodayWhereTheScreenIsNotKnownBlank) {
+    const std::string text = "     x  ";
+    ScreenModel uncleared = terminalScreen();  // as the program finds the screen
+    ScreenModel noForward = terminalScreen();  // a terminal without cursor-forward
+    noForward.forward = CursorForward{"", "", ""};
+    ScreenModel transcript;
+    std::string out;
+    appendClearScreen(noForward, out);
+    appendClearScreen(transcript, out);
+    for (ScreenModel* screen : {&uncleared, &noForward, &transcript}) {
+        out.clear();
+        appendByWritingRule(*screen, text, out);
+        appendLineBreak(*screen, out);
+        EXPECT_EQ(out, screen == &transcript  ? text + "\n"
+                       : screen == &noForward ? "     x\r\n"
+                                              : text + "\r\n");
+    }
+}
+
+// The rows that plain output of the same steps shows, the last 24 of them
+// after the last cleared screen, wrapped at column 80.
+std::vector<std::string> expectedRows(const std::vector<Draw>& steps) {
+    ScreenModel plain;
+    const std::string text = drawn(plain, steps);
+    std::vector<std::string> rows(1);
+    for (const char c : text.substr(text.rfind('\f') + 1)) {
+        if (c == '\n') {
+            rows.emplace_back();
+            continue;
+        }
+        if (rows.back().size() == 80) rows.emplace_back();
+        rows.back() += c;
+    }
+    if (rows.size() > VirtualTerminal::rows)
+        rows.erase(rows.begin(), rows.end() - VirtualTerminal::rows);
+    for (std::string& r : rows) r.erase(r.find_last_not_of(' ') + 1);
+    return rows;
+}
+
+TEST(BlankRuns, ScreensReadAsWithBlanks) {
+    const std::string indent(9, ' ');
+    std::vector<Draw> closing{{Step::clear, ""}};
+    for (int i = 0; i < 4; ++i) {
+        closing.push_back(
+            {Step::line,
+             "     (B) Systems located in the rest of the world can upload the file as"});
+        closing.push_back(
+            {Step::line, "         a comment to Sysop at The Brackwater in the U.S.A.:"});
+        closing.push_back({Step::text, indent});
+        closing.push_back(
+            {Step::line, "555-555-0147.  For this purpose, you do not have to register as a"});
+        closing.push_back({Step::line, "you agree that acceptance or rejection will be at "});
+        closing.push_back({Step::line, " "});
+        closing.push_back({Step::line, indent + "Morva Admissions"});
+    }
+    const std::vector<Draw> review{
+        {Step::clear, ""},
+        {Step::text, "           BBS Name: "},
+        {Step::line, "The Lighthouse"},
+        {Step::text, "          BBS State: "},
+        {Step::line, "ON"},
+        {Step::text, "    Length of Operation: "},
+        {Step::line, "1 to 2 years"},
+        {Step::line, " "},
+        {Step::text, "         Supports 300 baud callers: "},
+        {Step::line, "N"},
+        {Step::line, " "},
+        {Step::prompt, "Is the above information correct (Y/N)"},
+        {Step::prompt, "? "},
+    };
+    const std::vector<Draw> meetsColumn80{
+        {Step::clear, ""},
+        {Step::line, std::string(70, 'a') + std::string(15, ' ') + "tail"},
+        {Step::line, std::string(75, 'b') + std::string(5, ' ')},
+        {Step::line, "next"},
+        {Step::text, std::string(72, 'c')},
+        {Step::text, std::string(8, ' ')},
+        {Step::prompt, "d"},
+        {Step::prompt, std::string(78, 'e') + "  "},
+    };
+    struct Case {
+        const char* name;
+        std::vector<Draw> steps;
+    };
+    const std::vector<Case> cases{
+        {"closing screen, scrolled", closing},
+        {"board review", review},
+        {"runs meeting column 80", meetsColumn80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenModel screen = terminalScreen();
+        const std::string bytes = drawn(screen, c.steps);
+        VirtualTerminal terminal;
+        terminal.write(bytes);
+        const std::vector<std::string> rows = expectedRows(c.steps);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(terminal.row(static_cast<int>(r)), rows[r]) << "row " << r;
+        }
+        EXPECT_EQ(terminal.cursor().row, static_cast<int>(rows.size()) - 1);
+        EXPECT_EQ(terminal.cursor().col, screen.column - 1);
+        ScreenModel plain;
+        EXPECT_LT(bytes.size(), drawn(plain, c.steps).size());
+    }
+}
+
+TEST(BlankRuns, RowsNotClearedAreOverwrittenWithBlanks) {
+    VirtualTerminal terminal;
+    for (int r = 0; r < VirtualTerminal::rows; ++r)
+        terminal.write(std::string(80, 'X') + (r + 1 < VirtualTerminal::rows ? "\r\n" : ""));
+    terminal.write("\x1b[H");
+    ScreenModel screen = terminalScreen();
+    terminal.write(drawn(screen, {{Step::line, "a" + std::string(10, ' ') + "b"},
+                                  {Step::text, std::string(6, ' ')}}));
+    EXPECT_EQ(terminal.row(0), "a" + std::string(10, ' ') + "b" + std::string(68, 'X'));
+    EXPECT_EQ(terminal.row(1), std::string(6, ' ') + std::string(74, 'X'));
+}
+
+TEST(BlankRuns, AnAnswerAfterBlanksThatEndInColumn80StartsOnTheNextRow) {
+    ScreenModel screen = terminalScreen();
+    std::string bytes = drawn(
+        screen,
+        {{Step::clear, ""}, {Step::prompt, std::string(74, 'p') + "?" + std::string(5, ' ')}});
+    EXPECT_TRUE(screen.pendingWrap);
+    LineEditor editor;
+    LineView view = startLineView(screen);
+    appendLineUpdate(view, editor, applyKey(editor, byteKey('y')), bytes);
+    VirtualTerminal terminal;
+    terminal.write(bytes);
+    EXPECT_EQ(terminal.row(0), std::string(74, 'p') + "?");
+    EXPECT_EQ(terminal.row(1), "y");
+    EXPECT_EQ(terminal.cursor().row, 1);
+    EXPECT_EQ(terminal.cursor().col, 1);
 }
 
 // appendCursorMove: the moves the line editor needs, each by short bytes.

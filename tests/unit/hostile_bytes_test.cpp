@@ -63,7 +63,10 @@ TEST(HostileBytes, BytesTypedApartThatFormOneCharacterCountAsOne) {
     for (const TornCase& c : cases) {
         SCOPED_TRACE(c.name);
         LineEditor editor;
-        LineView view = startLineView(ScreenModel{OutputKind::terminal, 10, false});
+        ScreenModel prompted;
+        prompted.kind = OutputKind::terminal;
+        prompted.column = 10;
+        LineView view = startLineView(prompted);
         std::string out;
         for (const KeyPress& key : c.keys)
             appendLineUpdate(view, editor, applyKey(editor, key), out);
@@ -95,14 +98,15 @@ TEST(HostileBytes, TerminalShowsBrokenBytesAndC1ControlsAsReplacement) {
     // Both ways an answer reaches the terminal: echoed while typed, and
     // written back on a review screen.
     LineEditor editor;
-    LineView view = startLineView(ScreenModel{OutputKind::terminal, 1, false});
+    ScreenModel screen;
+    screen.kind = OutputKind::terminal;
+    LineView view = startLineView(screen);
     KeyPress csi{Key::character, {'\xC2', '\x9B'}, 2};
     std::string echoed;
     for (const KeyPress& key : {csi, byteKey('2'), byteKey('J'), byteKey(0xC3)}) {
         appendLineUpdate(view, editor, applyKey(editor, key), echoed);
     }
     EXPECT_EQ(echoed, replacement + "2J" + replacement);
-    ScreenModel screen{OutputKind::terminal, 1, false};
     std::string written;
     appendWrapped(screen, editor.text, written);
     EXPECT_EQ(written, replacement + "2J" + replacement);
