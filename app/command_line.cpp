@@ -29,7 +29,7 @@ CommandLine usageError(std::string error) {
 
 // The option as the user typed it; a short one alone, out of its group.
 std::string unknownOption(const char* argument) {
-    const std::string typed(argument);
+    std::string typed(argument);
     if (typed.starts_with("--") || optopt <= 0 || optopt >= checkOption) return typed;
     return std::string("-") + static_cast<char>(optopt);
 }

@@ -56,13 +56,14 @@ std::optional<ApplicationRecord> earlierAnswers(const std::string& file) {
     const TextEncoding encoding = localeEncoding();
     const LoadedForm loaded = loadFormFile(file);
     if (loaded.fault != LoadFault::none) {
-        std::fprintf(stderr, "mvgen: %s: %s\n", file.c_str(), describeLoadFault(loaded).c_str());
+        (void)std::fprintf(stderr, "mvgen: %s: %s\n", file.c_str(),
+                           describeLoadFault(loaded).c_str());
         return std::nullopt;
     }
     FormReading reading = readForm(loaded.bytes, encoding);
     // The first problem is enough to refuse the form; --check lists all.
     if (!reading.problems.empty()) {
-        std::fprintf(stderr, "mvgen: %s\n", located(file, reading.problems.front()).c_str());
+        (void)std::fprintf(stderr, "mvgen: %s\n", located(file, reading.problems.front()).c_str());
         return std::nullopt;
     }
     return std::move(reading.record);

@@ -15,9 +15,17 @@ namespace {
 constexpr int usageStatus = 2;
 
 int usageError(const mvgen::CommandLine& command) {
-    if (!command.error.empty()) std::fprintf(stderr, "mvgen: %s\n", command.error.c_str());
-    std::fputs(mvgen::usageText(), stderr);
+    if (!command.error.empty()) (void)std::fprintf(stderr, "mvgen: %s\n", command.error.c_str());
+    (void)std::fputs(mvgen::usageText(), stderr);
     return usageStatus;
+}
+
+// Output that did not reach standard output (a full disk, a closed pipe)
+// is a failure, as for any command-line tool.
+int finishOutput(int status) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+    (void)std::fprintf(stderr, "mvgen: cannot write to standard output\n");
+    return status == 0 ? 1 : status;
 }
 
 [[noreturn]] void interview(const mvgen::ApplicationRecord& earlier) {
@@ -31,9 +39,9 @@ int fromForm(const mvgen::CommandLine& command) {
     // Redirected input gives whole lines: an answer to start from could
     // never be kept or edited.
     if (isatty(STDIN_FILENO) == 0) {
-        std::fprintf(stderr,
-                     "mvgen: --from needs a terminal: with redirected input each line is the "
-                     "whole answer\n");
+        (void)std::fprintf(stderr,
+                           "mvgen: --from needs a terminal: with redirected input each line is the "
+                           "whole answer\n");
         return usageStatus;
     }
     interview(*earlier);
@@ -46,9 +54,11 @@ int main(int argc, char** argv) {
     switch (command.action) {
     case mvgen::Action::interview: interview({});
     case mvgen::Action::fromForm: return fromForm(command);
-    case mvgen::Action::check: return mvgen::checkForms(command.files);
-    case mvgen::Action::help: std::fputs(mvgen::usageText(), stdout); return 0;
-    case mvgen::Action::version: std::printf("mvgen %s\n", MVGEN_VERSION); return 0;
+    case mvgen::Action::check: return finishOutput(mvgen::checkForms(command.files));
+    case mvgen::Action::help: (void)std::fputs(mvgen::usageText(), stdout); return finishOutput(0);
+    case mvgen::Action::version:
+        (void)std::printf("mvgen %s\n", MVGEN_VERSION);
+        return finishOutput(0);
     case mvgen::Action::usageError: return usageError(command);
     }
     return usageStatus;

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${FUZZ_SECONDS:-20}"
-targets="${FUZZ_TARGETS:-fuzz_answer_item fuzz_number fuzz_key_decoder fuzz_line_editor fuzz_redirected}"
+targets="${FUZZ_TARGETS:-fuzz_answer_item fuzz_number fuzz_key_decoder fuzz_line_editor fuzz_redirected fuzz_form_reader}"
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) from Debian.
 tools/install-packages clang libclang-rt-14-dev

@@ -56,8 +56,7 @@ TEST(FormReader, EveryAwkwardAnswerComesBackInEveryPlace) {
         "",
         std::string(255, 'x'),
         euros,  // 255 bytes of three-byte characters
-        "Jos\xC3\xA9 Garc\xC3\xAD"
-        "a",
+        std::string("Jos\xC3\xA9 Garc\xC3\xAD") + "a",
         "  blanks at both ends  ",
         "Sample, \"Sam\" & Co.",
         "\"quoted\"",
@@ -140,14 +139,15 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
         }
     }
     // Menu names give back their numbers; a name of no choice gives none.
-    for (float software = 0; software <= 3; ++software) {
-        for (float length = 1; length <= 7; ++length) {
+    for (int software = 0; software <= 3; ++software) {
+        for (int length = 1; length <= 7; ++length) {
             ApplicationRecord record = typicalApplicantRecord();
-            record.softwareChoice = software;
-            record.softwareName = software >= 1 ? softwareNames.at(std::size_t(software) - 1) : "";
-            record.operationChoice = length >= 2 ? length : 0;
+            record.softwareChoice = static_cast<float>(software);
+            record.softwareName =
+                software >= 1 ? softwareNames.at(static_cast<std::size_t>(software) - 1) : "";
+            record.operationChoice = length >= 2 ? static_cast<float>(length) : 0;
             record.operationLength =
-                length >= 2 ? operationLengths.at(std::size_t(length) - 2) : "";
+                length >= 2 ? operationLengths.at(static_cast<std::size_t>(length) - 2) : "";
             const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
             ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
             EXPECT_EQ(reading.record.softwareChoice, record.softwareChoice) << software;
