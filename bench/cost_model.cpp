@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -223,6 +224,60 @@ ScreenCount countScreens(const std::string& transcript) {
             ++count.characters;
     }
     return count;
+}
+
+namespace {
+
+// One row of a transcript line (at most 80 characters) on a blank screen;
+// `endsRow` when nothing more is written on it (a line break or a wrap
+// follows).
+std::size_t rowCost(std::string_view row, bool endsRow, ForwardCost cost) {
+    const bool blanksOnly = row.find_first_not_of(' ') == std::string_view::npos;
+    if (endsRow && blanksOnly) return row.size();
+    std::size_t total = 0;
+    for (std::size_t at = 0; at < row.size();) {
+        const bool blank = row[at] == ' ';
+        const std::size_t runEnd =
+            std::min(blank ? row.find_first_not_of(' ', at) : row.find(' ', at), row.size());
+        const std::size_t length = runEnd - at;
+        if (!blank) {
+            total += length;
+        } else if (runEnd < row.size() || !endsRow) {
+            const int n = static_cast<int>(length);
+            const int forward =
+                n == 1 ? std::min(cost.one, cost.aroundCount + 1) : cost.aroundCount + digits(n);
+            total += std::min(length, static_cast<std::size_t>(forward));
+        }
+        at = runEnd;
+    }
+    return total;
+}
+
+}  // namespace
+
+std::size_t cursorForwardBound(const std::string& transcript, ForwardCost cost) {
+    const std::size_t firstClear = transcript.find('\f');
+    const std::string before = transcript.substr(0, std::min(firstClear, transcript.size()));
+    std::size_t total = countScreens(before).bound();
+    if (firstClear == std::string::npos) return total;
+    std::string_view rest = std::string_view(transcript).substr(firstClear);
+    while (!rest.empty()) {
+        if (rest.front() == '\f') {
+            total += 6;
+            rest.remove_prefix(1);
+            continue;
+        }
+        const std::size_t lineEnd = std::min(rest.find_first_of("\n\f"), rest.size());
+        const bool broken = lineEnd < rest.size() && rest[lineEnd] == '\n';
+        const std::string_view line = rest.substr(0, lineEnd);
+        for (std::size_t row = 0; row < line.size(); row += columns) {
+            const bool lastRow = row + columns >= line.size();
+            total += rowCost(line.substr(row, columns), !lastRow || broken, cost);
+        }
+        if (broken) total += 2;
+        rest.remove_prefix(lineEnd + (broken ? 1 : 0));
+    }
+    return total;
 }
 
 }  // namespace bench

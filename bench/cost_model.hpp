@@ -40,4 +40,18 @@ struct ScreenCount {
 // (those at column 80 included), and the characters.
 ScreenCount countScreens(const std::string& transcript);
 
+// What a terminal's cursor-forward sequences cost: cuf1, and cuf as the
+// bytes around its count (ESC [ n C: 3).
+struct ForwardCost {
+    int one = 3;
+    int aroundCount = 3;
+};
+
+// The wire's lower bound when blanks on a blank screen may go as cursor
+// moves: as ScreenCount's, but each run of blanks on a row after the first
+// cleared screen costs the cheaper of its blanks and one cursor-forward
+// sequence, and a run that ends a row with other characters on it costs
+// nothing; a row of blanks only keeps them (the screens' blank lines).
+std::size_t cursorForwardBound(const std::string& transcript, ForwardCost cost);
+
 }  // namespace bench

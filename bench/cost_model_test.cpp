@@ -81,5 +81,33 @@ TEST(CostModel, ScreensCostTheirCharactersTwoBytesAPerLineBreakAndSixAClear) {
     EXPECT_EQ(count.bound(), 43U);
 }
 
+TEST(CostModel, CursorForwardBoundCostsBlankRunsOnBlankRows) {
+    struct Case {
+        const char* name;
+        std::string transcript;
+        std::size_t bytes;
+    };
+    const std::string row75(75, 'a');
+    const std::vector<Case> cases{
+        {"five blanks: ESC [ 5 C", "\fa     b\n", 6 + 1 + 4 + 1 + 2},
+        {"four blanks: as long, the blanks", "\fa    b\n", 6 + 6 + 2},
+        {"two blanks between sentences", "\fa.  B\n", 6 + 5 + 2},
+        {"twelve blanks: ESC [ 12 C", "\f" + std::string(12, ' ') + "x\n", 6 + 5 + 1 + 2},
+        {"blanks ending a line cost nothing", "\fat   \n", 6 + 2 + 2},
+        {"a blank line keeps its one space", "\f \n", 6 + 1 + 2},
+        {"before the first clear, blanks as they are", "a     b\n\f", 7 + 2 + 6},
+        // Five blanks end the first row at the wrap, five open the second.
+        {"a run across column 80", "\f" + row75 + std::string(10, ' ') + "b\n", 6 + 75 + 4 + 1 + 2},
+        {"blanks before a wait are sent", "\fName:      ", 6 + 5 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cursorForwardBound(c.transcript, ForwardCost{}), c.bytes);
+    }
+    // Without the cursor-forward sequences the bound is the blanks' one,
+    // but for blanks that end a line.
+    EXPECT_EQ(cursorForwardBound("\fa     b\n", ForwardCost{100, 100}), 6U + 7 + 2);
+}
+
 }  // namespace
 }  // namespace bench

@@ -128,11 +128,28 @@ double median(std::vector<double> values) {
 
 // ---------------------------------------------------------------- 1. wire bytes
 
+// The terminals the wire figure is taken on.
+const std::vector<std::string> wireTerminals = {"xterm", "vt100"};
+
+std::vector<std::string> environmentFor(const std::string& term) {
+    std::vector<std::string> environment = baseEnvironment();
+    for (std::string& variable : environment) {
+        if (variable.rfind("TERM=", 0) == 0) variable = "TERM=" + term;
+    }
+    return environment;
+}
+
+struct WireRun {
+    std::string term;
+    std::size_t bytes = 0;
+    bool completed = false;
+};
+
 struct WireResult {
     std::size_t keys = 0;
-    std::size_t bytes = 0;
-    ScreenCount screens;
-    bool completed = false;
+    ScreenCount screens;           // the bound with every blank sent
+    std::size_t forwardBound = 0;  // the bound with cursor-forward runs
+    std::vector<WireRun> runs;
 };
 
 WireResult measureWire() {
@@ -142,15 +159,20 @@ WireResult measureWire() {
     writeWholeFile(inputPath, asLines(answers));
     const PlainRun plain = runPlain({settings.mvgen}, inputPath, baseEnvironment(), Output::kept);
     result.screens = countScreens(plain.output);
-
-    Terminal t = startInTerminal({settings.mvgen}, baseEnvironment());
-    settleStart(t, settings.mvgen);
-    typeAnswers(t, answers);
+    // ESC [ C and ESC [ n C on both terminals.
+    result.forwardBound = cursorForwardBound(plain.output, ForwardCost{});
     for (const auto& a : answers) result.keys += a.size() + 1;
-    settle(t);
-    result.completed = t.ended && WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0;
-    finish(t);
-    result.bytes = t.output.size();
+
+    for (const std::string& term : wireTerminals) {
+        Terminal t = startInTerminal({settings.mvgen}, environmentFor(term));
+        settleStart(t, settings.mvgen);
+        typeAnswers(t, answers);
+        settle(t);
+        WireRun run{term, 0, t.ended && WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0};
+        finish(t);
+        run.bytes = t.output.size();
+        result.runs.push_back(run);
+    }
     return result;
 }
 
@@ -593,16 +615,30 @@ bool parseArguments(int argc, char** argv) {
 
 void printWire() {
     const WireResult wire = measureWire();
-    const double wireRatio =
-        static_cast<double>(wire.bytes) / static_cast<double>(wire.screens.bound());
-    std::printf("1. Wire bytes of the typical run, typed key by key (%zu keys%s)\n", wire.keys,
-                wire.completed ? "" : ", run DID NOT COMPLETE");
-    std::printf("   lower bound: %zu characters + 2 x %zu line breaks + 6 x %zu cleared "
+    std::printf("1. Wire bytes of the typical run, typed key by key (%zu keys)\n", wire.keys);
+    std::printf("   bound, blanks sent: %zu characters + 2 x %zu line breaks + 6 x %zu cleared "
                 "screens = %zu\n",
                 wire.screens.characters, wire.screens.lineBreaks, wire.screens.clears,
                 wire.screens.bound());
-    std::printf("   mvgen wrote %zu bytes: %.3f x the lower bound (target <= 1.05: %s)\n\n",
-                wire.bytes, wireRatio, verdict(wireRatio <= 1.05));
+    std::printf("   bound, cursor-forward runs (blanks on a blank row as the cheaper of them and"
+                " ESC [ n C; none at a line's end): %zu\n",
+                wire.forwardBound);
+    for (const WireRun& run : wire.runs) {
+        const double blanksRatio =
+            static_cast<double>(run.bytes) / static_cast<double>(wire.screens.bound());
+        const double forwardRatio =
+            static_cast<double>(run.bytes) / static_cast<double>(wire.forwardBound);
+        // The target is set on xterm; the others are shown beside it.
+        const std::string target =
+            run.term == wireTerminals.front()
+                ? std::string(" (target <= 1.01: ") + verdict(forwardRatio <= 1.01) + ")"
+                : "";
+        std::printf("   TERM=%-6s mvgen wrote %zu bytes%s: %.3f x the blanks bound, %.3f x the"
+                    " cursor-forward bound%s\n",
+                    run.term.c_str(), run.bytes, run.completed ? "" : " (run DID NOT COMPLETE)",
+                    blanksRatio, forwardRatio, target.c_str());
+    }
+    std::printf("\n");
 }
 
 void printEditing() {
