@@ -18,11 +18,6 @@ namespace mvgen {
 
 namespace {
 
-// How long the rest of a key's byte sequence may take to arrive: a lone Esc
-// takes effect after this, while a sequence sent over a slow line (about
-// 8 ms a byte at 1200 baud) still decodes as one key, and so does an Enter
-// that a telnet connection brings as CR LF in two pieces.
-constexpr int keySequenceTimeoutMs = 50;
 // The short pause of the exit acknowledgement.
 constexpr int acknowledgementPauseMs = 150;
 // Output goes out in one write before each wait for input and at the end.
@@ -52,14 +47,58 @@ struct Console {
     std::deque<KeyPress> keys;
     RedirectedInput redirected;
     bool inputEnded = false;
+    // A break key read while output was written, carried out at the next step.
+    bool breakTyped = false;
+    std::string promptShown;  // the prompt of the answer being typed, for a redraw
     std::string step = "start";
 };
 
 Console console;
 
+bool breakWaiting() { return breakPending() || console.breakTyped; }
+
+// Reads the keys typed while output is written, without waiting; true when
+// a break key is among them.
+bool takeKeysTypedMeanwhile() {
+    console.input.clear();
+    console.decoded.clear();
+    switch (waitForInput(0, console.input)) {
+    case InputWait::breakKey: return true;
+    case InputWait::endOfInput: console.inputEnded = true; return false;
+    case InputWait::timeout:
+    case InputWait::continued: return false;
+    case InputWait::data: break;
+    }
+    for (const char c : console.input)
+        feedKeyByte(console.decoder, static_cast<unsigned char>(c), console.decoded);
+    for (const KeyPress& key : console.decoded) {
+        if (isBreakKey(key)) return true;
+        console.keys.push_back(key);
+    }
+    return false;
+}
+
+// Keys are watched while output is written when they come from a terminal.
+InputWatch outputWatch() {
+    return console.mode != InputMode::lines && !console.inputEnded ? InputWatch::keys
+                                                                   : InputWatch::none;
+}
+
+// Writes the pending output. A break (a key typed meanwhile or a signal)
+// stops it at once: the rest, and what the line still holds, is dropped,
+// and the break is carried out at the next step, before anything else is
+// written.
 void writeOutputSoFar() {
-    if (console.output.empty()) return;
-    writeOutput(console.output);
+    std::string_view rest = console.output;
+    while (!rest.empty()) {
+        const OutputEnd end = writeOutput(rest, outputWatch());
+        if (end == OutputEnd::inputWaiting && !takeKeysTypedMeanwhile()) continue;
+        if (end == OutputEnd::inputWaiting || end == OutputEnd::breakSignal) {
+            console.breakTyped = true;
+            discardTerminalOutput();
+        }
+        break;
+    }
     console.output.clear();
 }
 
@@ -79,7 +118,7 @@ void keepOutputBounded() {
     discardHeldFile();
     flushOutput();
     restoreTerminal();
-    std::exit(status);
+    std::exit(reportLostOutput() ? EXIT_FAILURE : status);
 }
 
 void discardTypedAhead() {
@@ -96,26 +135,30 @@ void discardTypedAhead() {
     abortProgram(AbortCause::breakKey);
 }
 
-enum class KeyRead { key, endOfInput, breakKey };
+enum class KeyRead { key, endOfInput, breakKey, continued };
 
-// The next key press from the terminal, decoding its byte sequence.
+// The next key press from the terminal, decoding its byte sequence. The
+// break key and a serial BREAK break at every wait. `continued`: the program
+// was stopped and continued, and the screen may need drawing again.
 KeyRead readTerminalKey(KeyPress& key) {
     for (;;) {
-        if (breakPending()) return KeyRead::breakKey;
+        if (breakWaiting()) return KeyRead::breakKey;
         if (!console.keys.empty()) {
             key = console.keys.front();
             console.keys.pop_front();
-            return KeyRead::key;
+            return isBreakKey(key) ? KeyRead::breakKey : KeyRead::key;
         }
         if (console.inputEnded) return KeyRead::endOfInput;
         flushOutput();
+        // Keys typed while the output went out come first.
+        if (breakWaiting() || !console.keys.empty() || console.inputEnded) continue;
         std::string& bytes = console.input;
         bytes.clear();
-        const int timeout = keyPending(console.decoder) ? keySequenceTimeoutMs : -1;
         std::vector<KeyPress>& decoded = console.decoded;
         decoded.clear();
-        switch (waitForInput(timeout, bytes)) {
+        switch (waitForInput(keyWaitMs(console.decoder), bytes)) {
         case InputWait::breakKey: return KeyRead::breakKey;
+        case InputWait::continued: return KeyRead::continued;
         case InputWait::timeout: flushPendingKeys(console.decoder, decoded); break;
         case InputWait::endOfInput:
             console.inputEnded = true;
@@ -137,7 +180,8 @@ bool readMoreRedirected() {
     switch (waitForInput(-1, console.input)) {
     case InputWait::breakKey: return false;
     case InputWait::data: addRedirectedBytes(console.redirected, console.input); break;
-    case InputWait::timeout: break;
+    case InputWait::timeout:
+    case InputWait::continued: break;
     case InputWait::endOfInput: console.inputEnded = true; break;
     }
     return true;
@@ -157,6 +201,20 @@ void leaveLine(LineView& view, const LineEditor& editor) {
     console.screen = screenAfterLine(view, console.screen);
 }
 
+// After the program was stopped and continued (a shell's `fg`), the shell
+// has written on the screen: the prompt and the answer so far are drawn
+// again on a row of their own, with the cursor at the edit position.
+void drawLineAgain(LineView& view, const LineEditor& editor) {
+    console.output += '\r';
+    console.output += controlSequence(1, 'J');
+    ScreenModel fresh;
+    fresh.kind = OutputKind::terminal;
+    console.screen = fresh;
+    appendWrapped(console.screen, console.promptShown, console.output);
+    view = startLineView(console.screen);
+    appendLineUpdate(view, editor, EditResult{EditOutcome::edited, 0, false}, console.output);
+}
+
 // A line typed at the terminal and edited on the screen, starting with the
 // starting text drawn behind the prompt.
 std::string editLineOnScreen(std::string_view operation, std::string_view start) {
@@ -172,6 +230,7 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
         switch (readTerminalKey(key)) {
         case KeyRead::breakKey: leaveLine(view, editor); abortOnBreak();
         case KeyRead::endOfInput: leaveLine(view, editor); inputRanOut(operation);
+        case KeyRead::continued: drawLineAgain(view, editor); continue;
         case KeyRead::key: break;
         }
         const EditResult result = applyKey(editor, key);
@@ -204,6 +263,7 @@ std::string editLineSilently(std::string_view operation, std::string_view start)
         switch (readTerminalKey(key)) {
         case KeyRead::breakKey: abortOnBreak();
         case KeyRead::endOfInput: inputRanOut(operation);
+        case KeyRead::continued: continue;
         case KeyRead::key: break;
         }
         const EditOutcome outcome = applyKey(editor, key).outcome;
@@ -254,6 +314,8 @@ void showPrompt(std::string_view prompt, std::string_view ending) {
     // A prompt starts where the cursor is: no line break goes before it.
     appendWrapped(console.screen, prompt, console.output);
     appendWrapped(console.screen, ending, console.output);
+    console.promptShown = prompt;
+    console.promptShown += ending;
 }
 
 void showRedoFromStart(LineVerdict verdict) {
@@ -271,7 +333,8 @@ void showRedoFromStart(LineVerdict verdict) {
 // end of input ends it.
 void waitForAcknowledgement() {
     KeyPress key;
-    (void)readTerminalKey(key);
+    while (readTerminalKey(key) == KeyRead::continued) {
+    }
 }
 
 }  // namespace
@@ -289,6 +352,7 @@ void startConsole() {
     console.input.reserve(inputRoom);
     console.redirected.buffer.reserve(inputRoom);
     takeOverTerminal();
+    if (inputMarksBreaks()) console.decoder.marking = ByteMarking::breakAndFF;
 }
 
 void clearScreen() {
@@ -347,10 +411,13 @@ void waitForKey() {
         }
     }
     KeyPress key;
-    switch (readTerminalKey(key)) {
-    case KeyRead::key: return;
-    case KeyRead::endOfInput: endProgram();
-    case KeyRead::breakKey: abortOnBreak();
+    for (;;) {
+        switch (readTerminalKey(key)) {
+        case KeyRead::key: return;
+        case KeyRead::endOfInput: endProgram();
+        case KeyRead::breakKey: abortOnBreak();
+        case KeyRead::continued: break;
+        }
     }
 }
 
@@ -358,12 +425,14 @@ void endProgram() { leave(EXIT_SUCCESS); }
 
 void abortProgram(AbortCause cause) {
     discardHeldFile();
+    // The break being carried out is taken; only a further one cuts what
+    // follows short and ends the acknowledgement early.
+    clearBreak();
+    console.breakTyped = false;
     if (console.mode == InputMode::editedKeys) {
         appendLineBreak(console.screen, console.output);
         appendWrapped(console.screen, "Hit any key to return to system", console.output);
         flushOutput();
-        // Only a further break ends the acknowledgement early.
-        clearBreak();
         pauseUnlessBreak(acknowledgementPauseMs);
         discardTypedAhead();
         waitForAcknowledgement();
@@ -375,7 +444,7 @@ void abortProgram(AbortCause cause) {
 void setCurrentStep(std::string_view step) { console.step = step; }
 
 void honourPendingBreak() {
-    if (breakPending()) abortOnBreak();
+    if (breakWaiting()) abortOnBreak();
 }
 
 void reportFailure(FailureCode code, std::string_view location) {

@@ -103,15 +103,36 @@ KeyPress byteKey(unsigned char byte) {
     return press;
 }
 
+namespace {
+
+constexpr unsigned char markByte = 0xFF;
+
+}  // namespace
+
+int keyWaitMs(const KeyDecoder& decoder) {
+    if (!keyPending(decoder)) return -1;
+    if (decoder.pending.empty() && decoder.markBytes == 0) return enterRestWaitMs;
+    if (decoder.pending.size() == 1 && static_cast<unsigned char>(decoder.pending[0]) == escapeCode)
+        return loneEscapeWaitMs;
+    return sequenceRestWaitMs;
+}
+
 void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys) {
     decoder.afterCarriageReturn = false;
-    if (decoder.pending.empty()) return;
-    if (static_cast<unsigned char>(decoder.pending[0]) == escapeCode) {
-        keys.push_back(namedKey(decoder.pending.size() == 1 ? Key::escape : Key::unknown));
-    } else {
-        for (const char c : decoder.pending) keys.push_back(byteKey(static_cast<unsigned char>(c)));
+    if (!decoder.pending.empty()) {
+        if (static_cast<unsigned char>(decoder.pending[0]) == escapeCode) {
+            keys.push_back(namedKey(decoder.pending.size() == 1 ? Key::escape : Key::unknown));
+        } else {
+            for (const char c : decoder.pending)
+                keys.push_back(byteKey(static_cast<unsigned char>(c)));
+        }
+        decoder.pending.clear();
     }
-    decoder.pending.clear();
+    // A mark cut short, which came after what was pending: a lone 0xFF is
+    // that byte; 0xFF 0x00 names nothing.
+    if (decoder.markBytes == 1) keys.push_back(byteKey(markByte));
+    if (decoder.markBytes == 2) keys.push_back(namedKey(Key::unknown));
+    decoder.markBytes = 0;
 }
 
 namespace {
@@ -129,9 +150,7 @@ void startKey(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& ke
     }
 }
 
-}  // namespace
-
-void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
+void decodeByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
     if (decoder.pending.empty()) {
         startKey(decoder, byte, keys);
         return;
@@ -165,6 +184,46 @@ void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>&
     decoder.pending.pop_back();
     flushPendingKeys(decoder, keys);
     startKey(decoder, byte, keys);
+}
+
+}  // namespace
+
+// The marks come first: 0xFF 0x00 0x00 is a BREAK, 0xFF 0xFF a received
+// 0xFF, and 0xFF 0x00 and another byte that byte received with a parity or
+// framing error (kept, as the raw modes do not check parity).
+void feedKeyByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
+    if (decoder.marking == ByteMarking::none) {
+        decodeByte(decoder, byte, keys);
+        return;
+    }
+    switch (decoder.markBytes) {
+    case 0:
+        if (byte == markByte) {
+            decoder.markBytes = 1;
+            return;
+        }
+        decodeByte(decoder, byte, keys);
+        return;
+    case 1:
+        decoder.markBytes = 0;
+        if (byte == 0x00) {
+            decoder.markBytes = 2;
+            return;
+        }
+        decodeByte(decoder, markByte, keys);
+        if (byte != markByte) decodeByte(decoder, byte, keys);
+        return;
+    default:
+        decoder.markBytes = 0;
+        if (byte == 0x00) {
+            // The BREAK ends whatever key was on its way.
+            flushPendingKeys(decoder, keys);
+            keys.push_back(namedKey(Key::serialBreak));
+            return;
+        }
+        decodeByte(decoder, byte, keys);
+        return;
+    }
 }
 
 }  // namespace mvgen

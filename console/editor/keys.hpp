@@ -13,8 +13,12 @@
 // "$"/"^"/"@" endings) is consumed whole as an unknown key. ESC followed by
 // any other byte is a lone Esc and then that byte. A lone ESC at the end of
 // what arrived is told from the start of a sequence by the caller's timeout
-// (see flushPendingKeys). A LF or NUL that directly follows a CR, before that
-// timeout, belongs to the CR's Enter and gives no key.
+// (see keyWaitMs and flushPendingKeys). A LF or NUL that directly follows a
+// CR, before that timeout, belongs to the CR's Enter and gives no key.
+//
+// A terminal that marks what it received (PARMRK) sends a BREAK on the line
+// as 0xFF 0x00 0x00 and a received 0xFF byte as 0xFF 0xFF; a decoder told so
+// turns the first into the serialBreak key and the second back into the byte.
 
 #include <array>
 #include <cstddef>
@@ -37,6 +41,7 @@ enum class Key : std::uint16_t {
     ctrlK = 0x0B,
     enter = 0x0D,
     ctrlU = 0x15,
+    ctrlBackslash = 0x1C,  // the break key
     deleteByte = 0x7F,
     // A complete UTF-8 sequence of two to four bytes, held in KeyPress::bytes.
     character = 0x100,
@@ -48,8 +53,9 @@ enum class Key : std::uint16_t {
     end,
     insert,
     del,
-    escape,   // a lone Esc
-    unknown,  // a sequence that names no key of ours, consumed whole
+    escape,       // a lone Esc
+    unknown,      // a sequence that names no key of ours, consumed whole
+    serialBreak,  // a BREAK condition on a serial line
 };
 
 struct KeyPress {
@@ -67,12 +73,17 @@ KeyPress byteKey(unsigned char byte);
 // longer control sequence is consumed without keeping its middle.
 inline constexpr std::size_t maxPendingKeyBytes = 32;
 
+// Whether the terminal marks a BREAK and a 0xFF byte in what it sends.
+enum class ByteMarking : std::uint8_t { none, breakAndFF };
+
 // What the decoder has seen of a key that is not complete yet.
 struct KeyDecoder {
     std::string pending;
     // The latest key was a CR: a LF or NUL right behind it is the rest of
     // that Enter (telnet clients send Enter as CR LF or CR NUL), not a key.
     bool afterCarriageReturn = false;
+    ByteMarking marking = ByteMarking::none;
+    std::uint8_t markBytes = 0;  // bytes of a mark (0xFF, 0xFF 0x00) seen so far
 };
 
 // Feeds one byte and appends every key it completes. A byte that cannot
@@ -89,7 +100,23 @@ void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys);
 // Whether the decoder waits for more bytes of a key, the end of an Enter
 // included.
 inline bool keyPending(const KeyDecoder& decoder) {
-    return !decoder.pending.empty() || decoder.afterCarriageReturn;
+    return !decoder.pending.empty() || decoder.markBytes != 0 || decoder.afterCarriageReturn;
+}
+
+// How long to wait for the rest of a key before flushPendingKeys, in
+// milliseconds; -1 (no limit) when nothing is pending. A lone Esc takes
+// effect within 150 ms, yet keys whose bytes arrive 100 ms apart (a slow or
+// bursty network) still decode; once "Esc [" or "Esc O" has come, the rest
+// of the sequence is surely on its way and is given longer. The LF or NUL
+// of an Enter comes right behind its CR, in the same packet.
+inline constexpr int loneEscapeWaitMs = 130;
+inline constexpr int sequenceRestWaitMs = 300;
+inline constexpr int enterRestWaitMs = 50;
+int keyWaitMs(const KeyDecoder& decoder);
+
+// Whether the key breaks at every wait: Ctrl+\ and a serial BREAK.
+inline bool isBreakKey(const KeyPress& press) {
+    return press.key == Key::ctrlBackslash || press.key == Key::serialBreak;
 }
 
 }  // namespace mvgen

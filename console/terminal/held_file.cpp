@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstddef>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 

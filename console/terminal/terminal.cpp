@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,9 +27,13 @@ struct TerminalState {
     termios raw{};
     volatile sig_atomic_t taken = 0;  // raw modes are in force
     volatile sig_atomic_t haveSaved = 0;
+    volatile sig_atomic_t wanted = 0;  // raw modes belong on the terminal while in the foreground
     volatile sig_atomic_t breakArrived = 0;
+    volatile sig_atomic_t continued = 0;
     int wakePipe[2] = {-1, -1};
-    bool outputBroken = false;
+    bool outputIsInputTerminal = false;
+    bool outputLost = false;
+    int outputError = 0;  // errno of the write that failed, 0 for a hang-up
     // Bytes typed before the raw modes took effect, still queued: they went
     // through the caller's modes, whose ICRNL made each Enter a line feed.
     std::size_t typedAheadCooked = 0;
@@ -34,12 +41,21 @@ struct TerminalState {
 
 TerminalState state;
 
+// A terminal that has no foreground group of ours (none at all, as under
+// `setsid`) is ours to use.
+bool inForeground() {
+    const pid_t group = tcgetpgrp(STDIN_FILENO);
+    return group < 0 || group == getpgrp();
+}
+
+// Takes the terminal over when it is wanted, not yet done, and the program
+// is in the foreground: a background job leaves the modes to the shell
+// until it is brought to the foreground. A change that is interrupted or
+// refused is not counted as done; the next wait for input or the next
+// SIGCONT tries again. Async-signal-safe.
 void applyRawModes() {
-    if (state.haveSaved != 0) {
-        // A failure leaves the modes as they are; there is nothing better to do.
-        (void)tcsetattr(STDIN_FILENO, TCSANOW, &state.raw);
-        state.taken = 1;
-    }
+    if (state.haveSaved == 0 || state.wanted == 0 || state.taken != 0 || !inForeground()) return;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &state.raw) == 0) state.taken = 1;
 }
 
 void wakeWaiter() {
@@ -66,7 +82,7 @@ void onEndSignal(int signalNumber) {
 
 void onStopSignal(int) {
     const int savedErrno = errno;
-    const bool wasTaken = state.taken != 0;
+    const sig_atomic_t wasWanted = state.wanted;
     restoreTerminal();
     (void)signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
@@ -81,14 +97,19 @@ void onStopSignal(int) {
     again.sa_handler = onStopSignal;
     sigemptyset(&again.sa_mask);
     (void)sigaction(SIGTSTP, &again, nullptr);
-    if (wasTaken) applyRawModes();
+    state.wanted = wasWanted;
+    applyRawModes();
     errno = savedErrno;
 }
 
 void onContinueSignal(int) {
     const int savedErrno = errno;
-    // Whoever stopped the process may have changed the modes meanwhile.
-    if (state.taken != 0) applyRawModes();
+    // Whoever stopped the process may have changed the modes meanwhile:
+    // they are applied afresh, and the screen is drawn again.
+    state.taken = 0;
+    applyRawModes();
+    state.continued = 1;
+    wakeWaiter();
     errno = savedErrno;
 }
 
@@ -135,22 +156,42 @@ void drainWakePipe() {
     }
 }
 
-termios rawModesFrom(const termios& original) {
+enum class OutputModes { keep, raw };
+
+// Every key arrives as input, the break key too: no signal of the terminal
+// reaches the caller's process group, so a script that runs the program
+// goes on after it. A BREAK on the line arrives marked (PARMRK), and so does
+// a received 0xFF byte, which the key decoder turns back into one byte.
+termios rawModesFrom(const termios& original, OutputModes output) {
     termios raw = original;
-    // A BREAK on a serial line keeps raising SIGINT, which breaks.
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_iflag |= BRKINT;
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    // Signals stay on for Ctrl+\ alone: it raises SIGQUIT, the break key.
-    // Ctrl+C and Ctrl+Z arrive as keys.
-    raw.c_lflag |= ISIG;
-    raw.c_cc[VINTR] = _POSIX_VDISABLE;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    raw.c_cc[VQUIT] = 0x1C;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | INPCK | ISTRIP | INLCR |
+                                          IGNCR | ICRNL | IXON);
+    raw.c_iflag |= PARMRK;
+    // Output that goes elsewhere (a pipe to tee that writes to this
+    // terminal) keeps the terminal's line-end handling.
+    if (output == OutputModes::raw) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;
+}
+
+// A caller may start the program with a standard descriptor closed; the
+// program's own descriptors (the wake-up pipe) must not take its place.
+void openMissingStandardDescriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+        // open() takes the lowest free descriptor, which is this one.
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != descriptor) (void)close(opened);
+    }
+}
+
+bool sameTerminal(int first, int second) {
+    struct stat a {};
+    struct stat b {};
+    return isatty(first) == 1 && isatty(second) == 1 && fstat(first, &a) == 0 &&
+           fstat(second, &b) == 0 && a.st_rdev == b.st_rdev;
 }
 
 }  // namespace
@@ -159,12 +200,16 @@ bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool outputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void takeOverTerminal() {
+    openMissingStandardDescriptors();
     (void)std::atexit(restoreAtExit);
     (void)std::set_terminate(restoreAndTerminate);
     openWakePipe();
+    state.outputIsInputTerminal = sameTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (inputIsTerminal() && tcgetattr(STDIN_FILENO, &state.saved) == 0) {
-        state.raw = rawModesFrom(state.saved);
+        state.raw = rawModesFrom(
+            state.saved, state.outputIsInputTerminal ? OutputModes::raw : OutputModes::keep);
         state.haveSaved = 1;
+        state.wanted = 1;
     }
     installUnlessIgnored(SIGINT, onBreakSignal);
     install(SIGQUIT, onBreakSignal);
@@ -183,7 +228,10 @@ void takeOverTerminal() {
     }
 }
 
+bool inputMarksBreaks() { return state.haveSaved != 0; }
+
 void restoreTerminal() {
+    state.wanted = 0;
     if (state.taken != 0) {
         (void)tcsetattr(STDIN_FILENO, TCSANOW, &state.saved);
         state.taken = 0;
@@ -195,6 +243,12 @@ void discardTerminalInput() {
     state.typedAheadCooked = 0;
 }
 
+void discardTerminalOutput() {
+    if (!state.outputIsInputTerminal) return;
+    (void)tcflush(STDOUT_FILENO, TCOFLUSH);
+    (void)tcflow(STDOUT_FILENO, TCOON);
+}
+
 bool breakPending() { return state.breakArrived != 0; }
 
 void clearBreak() {
@@ -204,7 +258,12 @@ void clearBreak() {
 
 InputWait waitForInput(int timeoutMs, std::string& bytes) {
     for (;;) {
+        applyRawModes();
         if (state.breakArrived != 0) return InputWait::breakKey;
+        if (state.continued != 0) {
+            state.continued = 0;
+            return InputWait::continued;
+        }
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
         const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
         if (ready < 0) {
@@ -212,6 +271,7 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
             return InputWait::endOfInput;
         }
         if (state.breakArrived != 0) return InputWait::breakKey;
+        if (state.continued != 0) continue;
         if (ready == 0) return InputWait::timeout;
         if (watched[1].revents != 0) drainWakePipe();
         if (watched[0].revents == 0) continue;
@@ -232,20 +292,60 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
     }
 }
 
-void writeOutput(std::string_view bytes) {
-    while (!bytes.empty() && !state.outputBroken) {
-        const ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
+namespace {
+
+// Output goes out in pieces of this size; before each one, input typed
+// meanwhile is looked for. Small enough that a break key is noticed within
+// a moment even at 2400 bits/s, large enough to cost nothing on a fast line.
+constexpr std::size_t outputPieceBytes = 256;
+
+void loseOutput(int errorNumber) {
+    state.outputLost = true;
+    state.outputError = errorNumber;
+}
+
+}  // namespace
+
+OutputEnd writeOutput(std::string_view& bytes, InputWatch watch) {
+    const bool watching = watch == InputWatch::keys;
+    while (!bytes.empty()) {
+        if (state.outputLost) return OutputEnd::lost;
+        if (watching && state.breakArrived != 0) return OutputEnd::breakSignal;
+        // The program writes only when the line takes bytes, so that a key
+        // typed while the line holds output back is still read at once.
+        pollfd watched[3] = {
+            {STDOUT_FILENO, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
+        const nfds_t count = watching ? (state.wakePipe[0] >= 0 ? 3 : 2) : 1;
+        if (poll(watched, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            loseOutput(errno);
+            return OutputEnd::lost;
+        }
+        if (count == 3 && watched[2].revents != 0) drainWakePipe();
+        if (watching && watched[1].revents != 0) return OutputEnd::inputWaiting;
+        if (watched[0].revents == 0) continue;
+        const ssize_t put =
+            write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), outputPieceBytes));
         if (put > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(put));
             continue;
         }
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && errno == EAGAIN) {
-            pollfd writable{STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&writable, 1, 1000) > 0) continue;
-        }
-        state.outputBroken = true;
+        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // A terminal that hung up (EIO) is no error to report: nobody reads.
+        const bool hungUp = put < 0 && errno == EIO && state.outputIsInputTerminal;
+        loseOutput(put < 0 && !hungUp ? errno : 0);
+        return OutputEnd::lost;
     }
+    return OutputEnd::written;
+}
+
+bool reportLostOutput() {
+    if (state.outputError == 0 || outputIsTerminal()) return false;
+    // The one line a command-line tool gives; stderr may be gone too.
+    const std::string line = std::string("mvgen: cannot write standard output: ") +
+                             std::strerror(state.outputError) + "\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    return true;
 }
 
 void pauseUnlessBreak(int milliseconds) {

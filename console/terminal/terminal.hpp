@@ -11,13 +11,20 @@ namespace mvgen {
 bool inputIsTerminal();
 bool outputIsTerminal();
 
-// Snapshots the terminal's modes and switches a terminal on standard input to
-// raw keys without echo, keeping keys typed ahead. Installs the handlers of
-// SIGINT and SIGQUIT (break), SIGTERM and SIGHUP (end at once), SIGTSTP and
-// SIGCONT (give the terminal back while stopped), and ignores SIGPIPE and
-// SIGXFSZ so that failed writes are reported instead of killing the process.
-// exit() and std::terminate restore the terminal too.
+// Opens /dev/null on any of descriptors 0 to 2 that the caller left closed,
+// then snapshots the terminal's modes and, while the program is in the
+// foreground, switches a terminal on standard input to raw keys without
+// echo and without signals (Ctrl+\ and a serial BREAK arrive as input),
+// keeping keys typed ahead. The output modes change only when standard
+// output is that terminal. Installs the handlers of SIGINT and SIGQUIT
+// (break), SIGTERM and SIGHUP (end at once), SIGTSTP and SIGCONT (give the
+// terminal back while stopped), and ignores SIGPIPE and SIGXFSZ so that
+// failed writes are reported instead of killing the process. exit() and
+// std::terminate restore the terminal too.
 void takeOverTerminal();
+
+// Whether the terminal marks a BREAK and a 0xFF byte in its input.
+bool inputMarksBreaks();
 
 // Puts the terminal's modes back as they were found. Safe to call twice and
 // from a signal handler.
@@ -25,11 +32,16 @@ void restoreTerminal();
 
 // Drops keys that the terminal holds but the program has not read.
 void discardTerminalInput();
+// Drops output that the terminal still holds for the line, and lets output
+// that was held back flow again, as the terminal's own interrupt key did.
+void discardTerminalOutput();
 
-enum class InputWait { data, timeout, endOfInput, breakKey };
+enum class InputWait { data, timeout, endOfInput, breakKey, continued };
 
-// Waits up to `timeoutMs` milliseconds (-1: without limit) for input bytes,
-// appending them to `bytes`, or for a break.
+// Waits up to `timeoutMs` milliseconds (-1: without limit, 0: not at all)
+// for input bytes, appending them to `bytes`, or for a break. `continued`:
+// the program was stopped and continued meanwhile, so the screen may need
+// drawing again.
 InputWait waitForInput(int timeoutMs, std::string& bytes);
 
 // Whether a break (SIGINT, SIGQUIT) arrived and has not been taken yet.
@@ -37,10 +49,20 @@ bool breakPending();
 // Forgets a break that arrived; the next break is a new one.
 void clearBreak();
 
-// Writes all bytes to standard output. A console that cannot be written to
-// (a hung-up terminal, a closed pipe) loses the output: the program goes on
-// and ends at its next read.
-void writeOutput(std::string_view bytes);
+enum class InputWatch { none, keys };
+enum class OutputEnd { written, inputWaiting, breakSignal, lost };
+
+// Writes `bytes` to standard output, waiting for the line as long as it
+// holds output back; only a hang-up or a write error ends the wait
+// (`lost`: this and all later output is dropped). Watching keys, it looks
+// for input before each piece and stops when some is waiting or a break
+// signal arrived, leaving in `bytes` what is not written yet.
+OutputEnd writeOutput(std::string_view& bytes, InputWatch watch);
+
+// When output that is not a terminal could not be written (a full disk, a
+// closed pipe), writes one line naming the error on standard error and
+// returns true: the run then ends with status 1.
+bool reportLostOutput();
 
 // Sleeps for the given time or until a break arrives.
 void pauseUnlessBreak(int milliseconds);

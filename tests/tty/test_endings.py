@@ -111,15 +111,13 @@ class Endings(unittest.TestCase):
         # Shows that the restored modes above are a restoration at all.
         with at_sysop_name() as session:
             before = session.modes_before()
-            iflag, oflag, _, lflag, _, _, cc = session.live_modes()
-            self.assertEqual(lflag & (termios.ICANON | termios.ECHO), 0)
-            self.assertNotEqual(lflag & termios.ISIG, 0)
-            self.assertEqual(iflag & (termios.ICRNL | termios.IXON), 0)
+            iflag, oflag, _, lflag, _, _, _ = session.live_modes()
+            # No key raises a signal: the break key and a BREAK on the line
+            # arrive as input, marked.
+            self.assertEqual(lflag & (termios.ICANON | termios.ECHO | termios.ISIG), 0)
+            self.assertEqual(iflag & (termios.ICRNL | termios.IXON | termios.BRKINT), 0)
+            self.assertNotEqual(iflag & termios.PARMRK, 0)
             self.assertEqual(oflag & termios.OPOST, 0)
-            code = lambda c: c if isinstance(c, int) else c[0]
-            self.assertEqual(code(cc[termios.VQUIT]), 0x1C)
-            self.assertEqual(code(cc[termios.VINTR]), 0)
-            self.assertEqual(code(cc[termios.VSUSP]), 0)
             self.assertNotEqual(before[3] & termios.ICANON, 0, before)
 
 

@@ -28,6 +28,7 @@ std::string name(const KeyPress& press) {
     case Key::del: return "del";
     case Key::escape: return "esc";
     case Key::unknown: return "unknown";
+    case Key::serialBreak: return "BREAK";
     default: break;
     }
     const auto code = static_cast<unsigned>(press.key);
@@ -46,8 +47,10 @@ std::vector<std::string> names(const std::vector<KeyPress>& keys) {
 }
 
 // Feeds the bytes one by one and lets the timeout pass at the end.
-std::vector<std::string> decode(std::string_view bytes, bool flush = true) {
+std::vector<std::string> decode(std::string_view bytes, bool flush = true,
+                                ByteMarking marking = ByteMarking::none) {
     KeyDecoder decoder;
+    decoder.marking = marking;
     std::vector<KeyPress> keys;
     for (const char c : bytes) feedKeyByte(decoder, static_cast<unsigned char>(c), keys);
     if (flush) flushPendingKeys(decoder, keys);
@@ -471,6 +474,83 @@ TEST(KeyDecoding, EveryByteStreamDecodesToKeysThatCoverIt) {
         }
         EXPECT_EQ(again, withoutEndsOfEnter(stream)) << "seed " << seed;
     }
+}
+
+// A terminal that marks a BREAK (0xFF 0x00 0x00) and a received 0xFF
+// (0xFF 0xFF): the marks are taken out wherever they fall, even inside a
+// key's sequence, and everything else decodes as without them.
+TEST(MarkedInput, BreakAndDoubledFFDecodeAndOtherBytesStayAsTheyAre) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        Names keys;
+    } const cases[] = {
+        {"\xff\x00\x00"s, {"BREAK"}},
+        {"ab\xff\x00\x00"
+         "cd"s,
+         {"a", "b", "BREAK", "c", "d"}},
+        {"\xff\xff"s, {"0xff"}},
+        {"\xff\xff\xff\xff"s, {"0xff", "0xff"}},
+        {"\xff\xff\xff\x00\x00"s, {"0xff", "BREAK"}},
+        // A byte received with a framing error comes after 0xFF 0x00.
+        {"\xff\x00x"s, {"x"}},
+        // A BREAK in the middle of a key's sequence ends it.
+        {"\x1b[\xff\x00\x00"s, {"unknown", "BREAK"}},
+        {"\x1b\xff\x00\x00"s, {"esc", "BREAK"}},
+        {"\xc3\xff\x00\x00"s, {"0xc3", "BREAK"}},
+        {"\x1b[A\x1c"s, {"up", "0x1c"}},
+        // A mark cut short by the timeout.
+        {"\xff"s, {"0xff"}},
+        {"a\xff\x00"s, {"a", "unknown"}},
+        {"\xc3\xa9"s, {"char:\xc3\xa9"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c.bytes, true, ByteMarking::breakAndFF), c.keys)
+            << testing::PrintToString(c.bytes);
+    }
+    // Unmarked input keeps every byte: 0xFF 0x00 0x00 is three keys.
+    EXPECT_EQ(decode("\xff\x00\x00"s), (Names{"0xff", "0x00", "0x00"}));
+}
+
+TEST(MarkedInput, BreakKeysAreCtrlBackslashAndTheLineBreakOnly) {
+    KeyDecoder decoder;
+    decoder.marking = ByteMarking::breakAndFF;
+    std::vector<KeyPress> keys;
+    for (const char c : std::string("\x1c\xff\x00\x00\x03\x1b[A", 8))
+        feedKeyByte(decoder, static_cast<unsigned char>(c), keys);
+    ASSERT_EQ(keys.size(), 4U);
+    EXPECT_TRUE(isBreakKey(keys[0]));
+    EXPECT_TRUE(isBreakKey(keys[1]));
+    EXPECT_FALSE(isBreakKey(keys[2]));  // Ctrl+C breaks only while typing
+    EXPECT_FALSE(isBreakKey(keys[3]));
+}
+
+// A lone Esc takes effect within 150 ms, yet keys whose bytes come 100 ms
+// apart decode: the wait for the next byte is longer than that pace, and
+// once "Esc [" or "Esc O" has come it is longer still.
+TEST(KeyWait, LoneEscWaitsLessThan150MsAndSequencesOutlastA100MsPace) {
+    struct Case {
+        const char* bytes;
+        int atLeast;
+        int atMost;
+    } const cases[] = {
+        {"", -1, -1},          {"\x1b", 101, 150},       {"\x1b[", 101, 10000},
+        {"\x1bO", 101, 10000}, {"\x1b[1;5", 101, 10000}, {"\xc3", 101, 10000},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        std::vector<KeyPress> keys;
+        for (const char* b = c.bytes; *b != 0; ++b)
+            feedKeyByte(decoder, static_cast<unsigned char>(*b), keys);
+        const int wait = keyWaitMs(decoder);
+        EXPECT_GE(wait, c.atLeast) << testing::PrintToString(c.bytes);
+        EXPECT_LE(wait, c.atMost) << testing::PrintToString(c.bytes);
+    }
+    KeyDecoder marked;
+    marked.marking = ByteMarking::breakAndFF;
+    std::vector<KeyPress> keys;
+    feedKeyByte(marked, 0xFF, keys);
+    EXPECT_GT(keyWaitMs(marked), 0);
 }
 
 }  // namespace
