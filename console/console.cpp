@@ -218,13 +218,11 @@ void drawLineAgain(LineView& view, const LineEditor& editor) {
 // A line typed at the terminal and edited on the screen, starting with the
 // starting text drawn behind the prompt.
 std::string editLineOnScreen(std::string_view operation, std::string_view start) {
-    LineEditor editor = startLineEditor(start);
+    LineEditor editor;
     // The view draws from where the terminal's cursor stands.
     sendHeldBlanks(console.screen, console.output);
     LineView view = startLineView(console.screen);
-    if (!editor.text.empty()) {
-        appendLineUpdate(view, editor, {EditOutcome::edited, 0}, console.output);
-    }
+    appendLineUpdate(view, editor, startLine(editor, start), console.output);
     for (;;) {
         KeyPress key;
         switch (readTerminalKey(key)) {
@@ -257,7 +255,8 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
 // A line typed at the terminal while the output goes elsewhere: edited
 // without echo, starting text included, and shown once it is ended.
 std::string editLineSilently(std::string_view operation, std::string_view start) {
-    LineEditor editor = startLineEditor(start);
+    LineEditor editor;
+    (void)startLine(editor, start);
     for (;;) {
         KeyPress key;
         switch (readTerminalKey(key)) {

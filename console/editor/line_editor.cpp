@@ -151,8 +151,7 @@ EditResult applyKey(LineEditor& editor, const KeyPress& key) {
     return result;
 }
 
-LineEditor startLineEditor(std::string_view text) {
-    LineEditor editor;
+EditResult startLine(LineEditor& editor, std::string_view text) {
     for (std::size_t offset = 0; offset < text.size();) {
         const std::size_t length = characterLengthAt(text, offset);
         KeyPress key = byteKey(static_cast<unsigned char>(text[offset]));
@@ -165,7 +164,8 @@ LineEditor startLineEditor(std::string_view text) {
         if (length == 1 && isControlByte(static_cast<unsigned char>(key.bytes[0]))) continue;
         if (applyKey(editor, key).outcome == EditOutcome::refused) break;
     }
-    return editor;
+    if (editor.text.empty()) return {EditOutcome::unchanged, 0};
+    return {EditOutcome::edited, 0};
 }
 
 }  // namespace mvgen

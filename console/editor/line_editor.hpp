@@ -41,11 +41,12 @@ struct EditResult {
 // control bytes, and the edit position within it.
 EditResult applyKey(LineEditor& editor, const KeyPress& key);
 
-// A line that starts with `text` as if it had been typed, character by
-// character: the cursor behind it, in overtype mode. The line's rules hold
-// for it as for typing: control bytes are left out, and the characters that
-// would pass 255 bytes are refused.
-LineEditor startLineEditor(std::string_view text);
+// Starts an empty line with `text` as if it had been typed, character by
+// character: the cursor behind it, still in overtype mode. The line's rules
+// hold for it as for typing: control bytes are left out, and the characters
+// that would pass 255 bytes are refused. The result tells the view what to
+// draw, as a key's does: the line from its start, or nothing.
+EditResult startLine(LineEditor& editor, std::string_view text);
 
 // Number of characters in the line.
 inline std::size_t characterTotal(const LineEditor& editor) { return editor.lengths.size(); }

@@ -299,7 +299,7 @@ TEST(ApplyKey, ControlBytesNeverEnterTheLine) {
     EXPECT_EQ(editor.text, "ab");
 }
 
-TEST(StartLineEditor, StartsAsIfTypedWithTheCursorAtTheEndInOvertype) {
+TEST(StartLine, StartsAsIfTypedWithTheCursorAtTheEndInOvertype) {
     const std::string euro = "\xE2\x82\xAC";
     struct Case {
         const char* name;
@@ -323,14 +323,17 @@ TEST(StartLineEditor, StartsAsIfTypedWithTheCursorAtTheEndInOvertype) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LineEditor editor = startLineEditor(c.start);
+        LineEditor editor;
+        EXPECT_EQ(startLine(editor, c.start).outcome,
+                  c.text.empty() ? EditOutcome::unchanged : EditOutcome::edited);
         expectInvariants(editor);
         EXPECT_EQ(editor.text, c.text);
         EXPECT_EQ(editor.position, characterTotal(editor));
         EXPECT_EQ(editor.mode, EditMode::overtype);
     }
     // The keys act on it as on a typed line: Home and a letter overtype.
-    LineEditor editor = startLineEditor("Lakeview");
+    LineEditor editor;
+    startLine(editor, "Lakeview");
     press(editor, named(Key::home));
     press(editor, character("M"));
     EXPECT_EQ(editor.text, "Makeview");
@@ -457,6 +460,15 @@ public:
         terminal_.write(last_);
         log_ += "[" + describe(key) + "]" + printable(last_);
         return result;
+    }
+
+    // Starts the line with a text, drawn as the console draws it.
+    void start(std::string_view text) {
+        const EditResult result = startLine(editor_, text);
+        last_.clear();
+        appendLineUpdate(view_, editor_, result, last_);
+        terminal_.write(last_);
+        log_ += "[start]" + printable(last_);
     }
 
     // Feeds a script of terminal bytes through the key decoder; '|' stands
@@ -694,6 +706,33 @@ TEST(LineEditorScreen, ScriptedSequences) {
             session.script(c.keys);
             session.finishWithBreak();
         }
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A starting text is drawn behind the prompt with the cursor at its end,
+// wrapping at column 80 as typing it would, and edits like a typed one.
+TEST(LineEditorScreen, StartingTextIsDrawnAsIfTyped) {
+    struct Case {
+        const char* name;
+        std::string prompt;
+        std::string text;
+        std::string keys;
+    };
+    const std::vector<Case> cases = {
+        {"short", "BBS City: ", "Lakeview", home + "M"},
+        {"ends in column 80", "Street Address: ", letters(64), "x"},
+        {"fills two rows", "Q? ", letters(157), home + right + "X" + end + "\x7f"},
+        {"255 bytes", "Description: ", letters(255), home + "\x1b" + "short"},
+        {"UTF-8", "Name: ", "Jos\xC3\xA9 " + letters(75), home + ins + "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(3, c.prompt);
+        session.start(c.text);
+        session.check();
+        session.script(c.keys);
+        session.finishWithEnter();
         if (HasFatalFailure()) return;
     }
 }
