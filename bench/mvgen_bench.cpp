@@ -454,31 +454,56 @@ HeapFigures heapAfter(long count, const std::string& refused) {
 struct CallsResult {
     bool available = false;
     std::size_t terminalWrites = 0, otherWrites = 0, waits = 0;
+    // Characters typed at the end of an answer, and those of them that took
+    // one read and one write, with no other call before the next read.
+    std::size_t typedCharacters = 0, readWriteOnly = 0;
 };
+
+bool startsWith(const std::string& line, std::string_view prefix) {
+    return line.rfind(prefix, 0) == 0;
+}
+
+// A read of one printable character from the terminal: `read(0, "a", ...) = 1`.
+bool readOneCharacter(const std::string& line) {
+    return startsWith(line, "read(0, \"") && line.size() > 10 && line[10] == '"' &&
+           line[9] != '\\' && line.size() > 3 && line.compare(line.size() - 3, 3, "= 1") == 0;
+}
 
 CallsResult measureCalls() {
     CallsResult result;
     if (access("/usr/bin/strace", X_OK) != 0) return result;
     const std::string tracePath = workDirectory + "/calls.trace";
-    Terminal t =
-        startInTerminal({"/usr/bin/strace", "-qq", "-s", "0", "-o", tracePath, "-e",
-                         "trace=write,writev,pwrite64,poll,ppoll,select,pselect6", settings.mvgen},
-                        baseEnvironment());
+    // Every system call, with a few bytes of the data.
+    Terminal t = startInTerminal(
+        {"/usr/bin/strace", "-qq", "-s", "4", "-o", tracePath, settings.mvgen}, baseEnvironment());
     settleStart(t, settings.mvgen, Watched::tracersChild);
     typeAnswers(t, typicalRun());
     settle(t);
     finish(t);
     std::ifstream trace(tracePath);
-    std::string line;
-    while (std::getline(trace, line)) {
-        if (line.rfind("write(1,", 0) == 0 || line.rfind("writev(1,", 0) == 0) {
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(trace, line);) lines.push_back(line);
+    bool polled = false;  // the call before was a wait that saw input
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const bool poll = startsWith(line, "poll(") || startsWith(line, "ppoll(") ||
+                          startsWith(line, "select(") || startsWith(line, "pselect6(");
+        if (startsWith(line, "write(1,") || startsWith(line, "writev(1,")) {
             ++result.terminalWrites;
-        } else if (line.rfind("write(", 0) == 0 || line.rfind("writev(", 0) == 0 ||
-                   line.rfind("pwrite64(", 0) == 0) {
+        } else if (startsWith(line, "write(") || startsWith(line, "writev(") ||
+                   startsWith(line, "pwrite64(")) {
             ++result.otherWrites;
-        } else if (line.rfind("poll(", 0) == 0 || line.rfind("ppoll(", 0) == 0 ||
-                   line.rfind("select(", 0) == 0 || line.rfind("pselect6(", 0) == 0) {
+        } else if (poll) {
             ++result.waits;
+        } else if (startsWith(line, "read(0,") && !polled) {
+            ++result.waits;  // a read that blocks is the wait itself
+        }
+        polled = poll;
+        if (readOneCharacter(line)) {
+            ++result.typedCharacters;
+            const bool echoedAlone = i + 2 < lines.size() && startsWith(lines[i + 1], "write(1,") &&
+                                     startsWith(lines[i + 2], "read(0,");
+            if (echoedAlone) ++result.readWriteOnly;
         }
     }
     result.available = true;
@@ -717,9 +742,14 @@ void printCalls() {
         std::printf("5. System calls of the typical run typed key by key (strace)\n");
         std::printf(
             "   writes to the terminal %zu, input waits %zu (target writes <= waits + 3: %s);"
-            " writes to the form file %zu\n\n",
+            " writes to the form file %zu\n",
             calls.terminalWrites, calls.waits, verdict(calls.terminalWrites <= calls.waits + 3),
             calls.otherWrites);
+        std::printf(
+            "   characters typed %zu, of them read and echoed with one read and one write"
+            " and no other call before the next read: %zu (target all: %s)\n\n",
+            calls.typedCharacters, calls.readWriteOnly,
+            verdict(calls.typedCharacters > 0 && calls.readWriteOnly == calls.typedCharacters));
     } else {
         std::printf("5. System calls: strace is not installed (bench/run installs it)\n\n");
     }
