@@ -1,0 +1,308 @@
+"""Callers that run mvgen and go on after it: a #!/bin/sh door script (dash),
+a bash one, the door under `script -qec`, mvgen under `setsid -w`, and the
+door as the forced command of a loopback SSH server. From every way out the
+caller gets control back with mvgen's status and the terminal's modes of
+before (`stty -g` equal), and the script's next line runs."""
+
+import os
+import shlex
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+import tty_harness as h
+from tty_harness import KEY
+
+NAME = "Primary Sysop Name: "
+ACKNOWLEDGEMENT = "Hit any key to return to system"
+MARKER = "door goes on, status "
+
+# The door: records the modes, runs mvgen as a door program does (in the
+# script's own process group, the terminal's foreground group), and goes on.
+DOOR = """#!{shell}
+records={records}
+stty -g > "$records/stty-before"
+{run} {redirect}
+status=$?
+stty -g > "$records/stty-after"
+printf '{{"exit": %d}}' "$status" > "$records/status.json"
+echo "{marker}$status."
+"""
+
+
+def write_door(session, shell, run, redirect=""):
+    path = os.path.join(session.directory, "door")
+    with open(path, "w") as stream:
+        stream.write(DOOR.format(shell=shell, records=shlex.quote(session.records), run=run,
+                                 redirect=redirect, marker=MARKER))
+    os.chmod(path, 0o755)
+    return path
+
+
+def mvgen_run_line(session, wrapper=()):
+    return " ".join(shlex.quote(part) for part in [*wrapper, h.BINARY])
+
+
+CALLERS = {
+    "dash": lambda s, redirect: ["/bin/dash", write_door(s, "/bin/sh", mvgen_run_line(s),
+                                                         redirect)],
+    "bash": lambda s, redirect: ["/bin/bash", write_door(s, "/bin/bash", mvgen_run_line(s),
+                                                         redirect)],
+    "script -qec": lambda s, redirect: [
+        "script", "-qec", "/bin/dash " + write_door(s, "/bin/sh", mvgen_run_line(s), redirect),
+        "/dev/null"],
+    "setsid -w": lambda s, redirect: [
+        "/bin/dash", write_door(s, "/bin/sh", mvgen_run_line(s, ["setsid", "-w"]), redirect)],
+}
+
+
+def find_mvgen(session, timeout=h.DEFAULT_TIMEOUT):
+    """mvgen's process id, found by its binary and working directory, and
+    written where the harness looks for it."""
+    binary = os.path.realpath(h.BINARY)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if (os.readlink("/proc/%s/exe" % entry) == binary and
+                        os.readlink("/proc/%s/cwd" % entry) == session.workdir):
+                    with open(os.path.join(session.records, "pid"), "w") as stream:
+                        stream.write(entry)
+                    return int(entry)
+            except OSError:
+                continue
+        session.pump(0.01)
+    session.fail("mvgen was not started")
+
+
+def door_session(caller, redirect="", prepare=None):
+    def via(session, _command):
+        return CALLERS[caller](session, redirect)
+    return h.Session(via=via, prepare=prepare)
+
+
+# ---- the ways out: each drives mvgen from its title screen to its end and
+# returns the status the door must see.
+
+def at_name(session):
+    h.drive(session, h.GATE + h.personal_steps()[:1])
+    session.wait_prompt(NAME)
+    session.send("Sam")
+    session.settle()
+
+
+def acknowledge(session):
+    session.wait_text(ACKNOWLEDGEMENT)
+    session.settle()
+    session.send(" ")
+
+
+def normal_end(session):
+    h.drive(session, h.GATE + h.personal_steps() + [(h.REVIEW_QUESTION, "Y")] +
+            h.board_steps() + h.modem_steps() + h.closing_steps())
+    return 0
+
+
+def refusal(session):
+    session.send(" ")
+    session.answer(h.GATE[1][0], "N")
+    return 0
+
+
+def break_key_at_key_wait(session):
+    session.send(KEY["ctrl_backslash"])
+    acknowledge(session)
+    return 0
+
+
+def break_key_at_prompt(session):
+    at_name(session)
+    session.send(KEY["ctrl_backslash"])
+    acknowledge(session)
+    return 0
+
+
+def break_key_at_acknowledgement(session):
+    at_name(session)
+    session.send(KEY["ctrl_c"])
+    session.wait_text(ACKNOWLEDGEMENT)
+    session.settle()
+    session.send(KEY["ctrl_backslash"])
+    return 0
+
+
+def ctrl_c_in_the_editor(session):
+    at_name(session)
+    session.send(KEY["ctrl_c"])
+    acknowledge(session)
+    return 0
+
+
+def failure_report(session):
+    normal_end_steps = (h.GATE + h.personal_steps() + [(h.REVIEW_QUESTION, "Y")] +
+                        h.board_steps() + h.modem_steps() + h.closing_steps())
+    # The form's name is a directory: the report comes after the description.
+    description = next(i for i, (prompt, _) in enumerate(normal_end_steps)
+                       if prompt and prompt.startswith("Description"))
+    h.drive(session, normal_end_steps[:description + 1])
+    acknowledge(session)
+    return 1
+
+
+def sigterm(session):
+    at_name(session)
+    os.kill(session.pid, signal.SIGTERM)
+    return 128 + signal.SIGTERM
+
+
+WAYS_OUT = {
+    "normal end": normal_end,
+    "refusal": refusal,
+    "break key at a key wait": break_key_at_key_wait,
+    "break key at a prompt": break_key_at_prompt,
+    "break key at the acknowledgement": break_key_at_acknowledgement,
+    "Ctrl+C in the editor": ctrl_c_in_the_editor,
+    "failure report": failure_report,
+    "SIGTERM": sigterm,
+}
+
+
+def make_form_directory(workdir):
+    os.mkdir(os.path.join(workdir, "APPLY.FRM"))
+
+
+class DoorCallers(unittest.TestCase):
+    def check_door_went_on(self, session, status):
+        session.wait_text(MARKER)
+        self.assertTrue(session.text(session.find_row(MARKER)).endswith(MARKER + "%d." % status),
+                        session.dump())
+        with open(os.path.join(session.records, "stty-before")) as before, \
+                open(os.path.join(session.records, "stty-after")) as after:
+            self.assertEqual(after.read(), before.read(), session.dump())
+
+    def test_every_way_out_gives_the_caller_its_status_and_its_modes(self):
+        for caller in CALLERS:
+            for way, drive in WAYS_OUT.items():
+                prepare = make_form_directory if drive is failure_report else None
+                with self.subTest(caller=caller, way=way), \
+                        door_session(caller, prepare=prepare) as session:
+                    find_mvgen(session)
+                    session.start()
+                    status = drive(session)
+                    self.check_door_went_on(session, status)
+
+    def test_end_of_input_at_the_first_key_wait(self):
+        for caller in CALLERS:
+            with self.subTest(caller=caller), \
+                    door_session(caller, redirect="< /dev/null") as session:
+                self.check_door_went_on(session, 0)
+
+
+# ---- a loopback SSH server whose forced command is the door ----------------
+
+SSHD = shutil.which("sshd", path="/usr/sbin:/usr/local/sbin:/sbin")
+SSH = shutil.which("ssh")
+SSH_KEYGEN = shutil.which("ssh-keygen")
+
+
+class Unavailable(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def ssh_door(session, command):
+    """A `via`: starts sshd on a free loopback port with its own keys and
+    config, the door as its forced command, and returns the client."""
+    if os.geteuid() != 0:
+        raise Unavailable("sshd needs root to log a user in")
+    keys = os.path.join(session.directory, "ssh")
+    os.mkdir(keys, 0o700)
+    for name in ("host", "client"):
+        subprocess.run([SSH_KEYGEN, "-q", "-t", "ed25519", "-N", "", "-f",
+                        os.path.join(keys, name)], check=True)
+    shutil.copy(os.path.join(keys, "client.pub"), os.path.join(keys, "authorized"))
+    door = write_door(session, "/bin/sh", mvgen_run_line(session))
+    # The forced command runs in the user's home: it goes to the session's
+    # working directory first.
+    forced = os.path.join(session.directory, "forced")
+    with open(forced, "w") as stream:
+        stream.write("#!/bin/sh\ncd %s && exec /bin/sh %s\n" % (
+            shlex.quote(session.workdir), shlex.quote(door)))
+    os.chmod(forced, 0o755)
+    port = free_port()
+    config = os.path.join(keys, "sshd_config")
+    with open(config, "w") as stream:
+        stream.write("\n".join([
+            "ListenAddress 127.0.0.1", "Port %d" % port,
+            "HostKey %s" % os.path.join(keys, "host"),
+            "AuthorizedKeysFile %s" % os.path.join(keys, "authorized"),
+            "PidFile %s" % os.path.join(keys, "sshd.pid"),
+            "PermitRootLogin prohibit-password", "PasswordAuthentication no",
+            "KbdInteractiveAuthentication no", "UsePAM no", "StrictModes no",
+            "ForceCommand %s" % forced, ""]))
+    os.makedirs("/run/sshd", exist_ok=True)
+    log_path = os.path.join(keys, "sshd.log")
+    log = open(log_path, "wb")
+    server = subprocess.Popen([SSHD, "-D", "-e", "-f", config], stdin=subprocess.DEVNULL,
+                              stdout=log, stderr=log)
+    log.close()
+
+    def stop():
+        server.terminate()
+        server.wait(timeout=10)
+    session.on_close(stop)
+    deadline = time.monotonic() + 10
+    while True:
+        if server.poll() is not None:
+            with open(log_path, "rb") as failed:
+                raise Unavailable("sshd did not start: %r" % failed.read()[-300:])
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            break
+        except OSError:
+            if time.monotonic() > deadline:
+                raise Unavailable("sshd does not listen")
+            time.sleep(0.02)
+    return [SSH, "-tt", "-q", "-i", os.path.join(keys, "client"), "-p", str(port),
+            "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+            "-o", "BatchMode=yes", "root@127.0.0.1"]
+
+
+@unittest.skipUnless(SSHD and SSH and SSH_KEYGEN, "openssh-server or its client is missing")
+class OverSsh(unittest.TestCase):
+    def test_the_door_goes_on_after_the_break_key_and_the_client_gets_its_status(self):
+        for way in ("break key at a key wait", "break key at a prompt", "normal end"):
+            with self.subTest(way=way):
+                try:
+                    session = h.Session(via=ssh_door)
+                except Unavailable as reason:
+                    self.skipTest(str(reason))
+                with session:
+                    find_mvgen(session, timeout=20)
+                    session.start()
+                    status = WAYS_OUT[way](session)
+                    session.wait_text(MARKER)
+                    self.assertTrue(session.text(session.find_row(MARKER)).endswith(
+                        MARKER + "%d." % status), session.dump())
+                    # The client ends with the door's status, not 255.
+                    session.child.expect(h.pexpect.EOF, timeout=10)
+                    session.child.close()
+                    self.assertEqual(session.child.exitstatus, status, session.dump())
+                    with open(os.path.join(session.records, "stty-before")) as before, \
+                            open(os.path.join(session.records, "stty-after")) as after:
+                        self.assertEqual(after.read(), before.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
