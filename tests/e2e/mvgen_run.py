@@ -15,9 +15,12 @@ import time
 from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import deadlines  # noqa: E402  (tests/deadlines.py)
 import typical_run as fixture  # noqa: E402  (tests/typical_run.py)
 
 BINARY = os.environ.get("MVGEN_BINARY", "")
+# Every timeout given here is scaled by the one time scale of the harnesses.
+seconds = deadlines.seconds
 FORM_NAMES = ("APPLY.FRM", "UPDATE.FRM")
 
 # The answers of the typical run (tests/typical_run.tsv), part by part, and
@@ -57,6 +60,7 @@ class Run:
     status: int
     output: bytes
     forms: dict = field(default_factory=dict)
+    others: list = field(default_factory=list)  # files left besides the forms
 
     @property
     def text(self):
@@ -79,6 +83,9 @@ class Run:
 
 
 def answer_bytes(answers):
+    """The lines of `answers`, or `answers` itself if it is bytes already."""
+    if isinstance(answers, bytes):
+        return answers
     return "".join(answer + "\n" for answer in answers).encode("latin-1")
 
 
@@ -92,11 +99,19 @@ def read_forms(directory):
     return forms
 
 
-def run(answers, setup=None, wrapper=(), preexec_fn=None, directory=None, timeout=30):
-    """Runs mvgen on the answers in a fresh directory (or the one given).
+def other_files(directory):
+    """The names in the directory besides the forms."""
+    return sorted(name for name in os.listdir(directory) if name not in FORM_NAMES)
+
+
+def run(answers, setup=None, wrapper=(), preexec_fn=None, directory=None, timeout=30,
+        stdout=subprocess.PIPE):
+    """Runs mvgen on the answers (a list of lines, or bytes) in a fresh
+    directory (or the one given).
 
     setup(directory) prepares the directory first; wrapper is a command that
-    runs the binary, which is appended as its last argument.
+    runs the binary, which is appended as its last argument; `stdout` is
+    where its output goes (the transcript is empty unless it is a pipe).
     """
     own_directory = directory is None
     if own_directory:
@@ -105,9 +120,10 @@ def run(answers, setup=None, wrapper=(), preexec_fn=None, directory=None, timeou
         if setup is not None:
             setup(directory)
         done = subprocess.run(list(wrapper) + [BINARY], input=answer_bytes(answers),
-                              stdout=subprocess.PIPE, cwd=directory, preexec_fn=preexec_fn,
-                              timeout=timeout, check=False)
-        return Run(done.returncode, done.stdout, read_forms(directory))
+                              stdout=stdout, cwd=directory, preexec_fn=preexec_fn,
+                              timeout=seconds(timeout), check=False)
+        return Run(done.returncode, done.stdout or b"", read_forms(directory),
+                   other_files(directory))
     finally:
         if own_directory:
             shutil.rmtree(directory, ignore_errors=True)
@@ -128,15 +144,58 @@ def run_with_pause(answers, wait_for, action, timeout=30):
             process.stdin.write(answer_bytes(answers[-1:]))
             process.stdin.close()
             output += process.stdout.read()
-            status = process.wait(timeout=timeout)
+            status = process.wait(timeout=seconds(timeout))
         return Run(status, output, read_forms(directory) if os.path.isdir(directory) else {})
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
 
+def run_signalled(answers, wait_for, number, rest=(), preexec_fn=None, timeout=30):
+    """Runs mvgen through a pipe: sends the answers, waits until the
+    transcript shows wait_for, sends mvgen the signal `number`, then the
+    answers `rest` (as far as it still reads) and the end of input."""
+    directory = tempfile.mkdtemp(prefix="mvgen-e2e-")
+    try:
+        with subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              cwd=directory, preexec_fn=preexec_fn, bufsize=0) as process:
+            process.stdin.write(answer_bytes(answers))
+            output = read_until(process.stdout, wait_for.encode("latin-1"), timeout)
+            os.kill(process.pid, number)
+            try:
+                process.stdin.write(answer_bytes(list(rest)))
+                process.stdin.close()
+            except BrokenPipeError:
+                pass  # it ended on the signal
+            try:
+                output += read_to_end(process.stdout, timeout)
+                status = process.wait(timeout=seconds(timeout))
+            except (TimeoutError, subprocess.TimeoutExpired):
+                process.kill()
+                raise
+        return Run(status, output, read_forms(directory), other_files(directory))
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def read_to_end(stream, timeout):
+    """Everything up to the end of the output, within the deadline."""
+    output = b""
+    deadline = time.monotonic() + seconds(timeout)
+    while True:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise TimeoutError(f"output did not end: {output[-300:]!r}")
+        ready, _, _ = select.select([stream], [], [], remaining)
+        if ready:
+            chunk = os.read(stream.fileno(), 4096)
+            if not chunk:
+                return output
+            output += chunk
+
+
 def read_until(stream, wanted, timeout):
     output = b""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + seconds(timeout)
     while wanted not in output:
         remaining = deadline - time.monotonic()
         if remaining <= 0:

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 from mvgen_run import (BINARY, MEMBER_GATE, PERSONAL, VENDOR_GATE, answer_bytes, interview,
-                       read_until, run, run_with_pause, screen)
+                       read_until, run, run_with_pause, screen, seconds)
 
 APPLICANT_FORM = (
     b"****************************************************\r\n"
@@ -297,7 +297,7 @@ class TwoRunsAtOnce(unittest.TestCase):
                     process.stdin.close()
                 for process in processes:
                     process.stdout.read()
-                self.assertEqual([process.wait(timeout=30) for process in processes], [0, 0])
+                self.assertEqual([process.wait(timeout=seconds(30)) for process in processes], [0, 0])
                 self.assertEqual(entries(directory), ["APPLY.FRM"])
                 with open(os.path.join(directory, "APPLY.FRM"), "rb") as form_file:
                     self.assertIn(form_file.read(), forms.values())

@@ -17,9 +17,9 @@ import tempfile
 import unittest
 from dataclasses import dataclass
 
-BINARY = os.environ.get("MVGEN_BINARY", "")
-FORM_NAMES = ("APPLY.FRM", "UPDATE.FRM")
-DEADLINE = 60  # seconds; catches a hang, never a slow machine
+from mvgen_run import BINARY, run, seconds
+
+DEADLINE = 60  # seconds, scaled; catches a hang, never a slow machine
 WORKERS = min(8, max(2, os.cpu_count() or 2))
 
 HEADER = b"*" * 52
@@ -254,20 +254,9 @@ class Result:
     output_bytes: int
 
 
-def run(case):
-    with tempfile.TemporaryDirectory(prefix="mvgen-hostile-") as directory:
-        completed = subprocess.run([BINARY], input=case.stream, cwd=directory,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                   timeout=DEADLINE, check=False)
-        forms = {}
-        others = []
-        for name in os.listdir(directory):
-            if name in FORM_NAMES:
-                with open(os.path.join(directory, name), "rb") as f:
-                    forms[name] = f.read()
-            else:
-                others.append(name)
-        return Result(case, completed.returncode, forms, others, len(completed.stdout))
+def run_case(case):
+    result = run(case.stream, timeout=DEADLINE)
+    return Result(case, result.status, result.forms, result.others, len(result.output))
 
 
 def form_problem(data):
@@ -290,7 +279,7 @@ class HostileInput(unittest.TestCase):
     def test_random_streams_end_cleanly(self):
         cases = [make_case(seed) for seed in range(300)]
         with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
-            results = list(pool.map(run, cases))
+            results = list(pool.map(run_case, cases))
 
         tally = collections.Counter()
         for result in results:
@@ -338,7 +327,7 @@ class HostileInput(unittest.TestCase):
                         shown += (tail + chunk).count(introduction)
                         tail = chunk[-(len(introduction) - 1):]
                     feeding.result()
-                status = process.wait(timeout=DEADLINE)
+                status = process.wait(timeout=seconds(DEADLINE))
             with open(os.path.join(directory, "APPLY.FRM"), "rb") as f:
                 form = f.read()
         print(f"\n{refusals:,} unusable answers: the introduction was shown {shown:,} times")

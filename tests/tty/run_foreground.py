@@ -17,6 +17,10 @@ if it shared the group of this session leader).
 With MVGEN_TEST_HOLD=1 mvgen starts only once RECORD_DIR/go exists, so that
 keys can be typed while the terminal is still in the shell's modes.
 
+With MVGEN_TEST_OUTPUT=PATH mvgen's standard output goes to the file PATH
+instead of the terminal. With MVGEN_TEST_IGNORED=INT,HUP mvgen is started
+with those signals ignored, as nohup or a shell's background job starts it.
+
 A hang-up signals only the session leader, this process. Like a shell, it
 passes the SIGHUP on to mvgen; with MVGEN_TEST_KEEP_HUP=1 it keeps it, so
 that mvgen learns of the hang-up only from its dead terminal.
@@ -51,7 +55,7 @@ def main():
     record(directory, "before.json", modes())
     if os.environ.get("MVGEN_TEST_HOLD") == "1":
         go = os.path.join(directory, "go")
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 30 * float(os.environ.get("MVGEN_TEST_TIME_SCALE", "1"))
         while not os.path.exists(go) and time.monotonic() < deadline:
             time.sleep(0.005)
     # This process must outlive a hang-up to report how mvgen ended, and must
@@ -69,9 +73,17 @@ def main():
         signal.signal(signal.SIGHUP, signal.SIG_DFL)
         signal.signal(signal.SIGTTOU, signal.SIG_DFL)
         # mvgen keeps a break signal ignored that it was started with ignored
-        # (as under a background job); the tests want the terminal's.
+        # (as under a background job); the tests want the terminal's unless
+        # they ask for that start.
         signal.signal(signal.SIGINT, signal.SIG_DFL)
         signal.signal(signal.SIGQUIT, signal.SIG_DFL)
+        for name in filter(None, os.environ.get("MVGEN_TEST_IGNORED", "").split(",")):
+            signal.signal(getattr(signal, "SIG" + name), signal.SIG_IGN)
+        output = os.environ.get("MVGEN_TEST_OUTPUT")
+        if output:
+            descriptor = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+            os.dup2(descriptor, 1)
+            os.close(descriptor)
         os.execv(binary, [binary, *arguments])
     if os.environ.get("MVGEN_TEST_KEEP_HUP") != "1":
         def pass_on(number, frame):

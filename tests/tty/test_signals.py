@@ -75,6 +75,16 @@ class Signals(unittest.TestCase):
                     self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
                     session.check_modes_restored()
 
+    def test_signals_ignored_at_start_stay_ignored(self):
+        # A shell's background job starts with SIGINT ignored, nohup with
+        # SIGHUP: neither breaks nor ends the run, which goes on as typed.
+        for name in ("INT", "HUP"):
+            with self.subTest(name), at_prompt(ignored_signals=(name,)) as session:
+                os.kill(session.pid, getattr(signal, "SIG" + name))
+                session.send(" Sample")
+                session.settle()
+                session.check_line(NAME, "Sam Sample", 10)
+
     def test_a_further_break_ends_the_acknowledgement(self):
         for how in ("SIGINT", "Ctrl+\\"):
             with self.subTest(how), at_acknowledgement() as session:
@@ -151,7 +161,7 @@ class HangUp(unittest.TestCase):
             ticks = session.cpu_ticks_over(0.3)
             self.assertLessEqual(ticks, 2, "%d ticks of CPU while waiting" % ticks)
             session.hang_up()
-            deadline = time.monotonic() + PROMPTLY
+            deadline = time.monotonic() + h.deadlines.seconds(PROMPTLY)
             while session.status() is None and time.monotonic() < deadline:
                 session.pump(0.01)
             if session.status() is None:

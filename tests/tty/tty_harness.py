@@ -26,6 +26,7 @@ import pexpect
 import pyte
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import deadlines  # noqa: E402  (tests/deadlines.py)
 import typical_run as fixture  # noqa: E402  (tests/typical_run.py)
 
 BINARY = os.environ.get("MVGEN_BINARY", "")
@@ -55,9 +56,15 @@ KEY = {
 
 KEY_WAIT = "Press any key to continue..."
 
-# poll() and ppoll() by architecture, for telling an idle wait from a timed one.
-_POLL_CALLS = {"x86_64": {7: "poll", 271: "ppoll"}, "aarch64": {73: "ppoll"}}.get(
-    platform.machine(), {})
+# poll() and ppoll() by architecture, for telling an idle wait from a timed
+# one. On another machine `idle` could never be true: every settle would
+# time out with a misleading screen, so the harness refuses to load.
+_POLL_CALLS_BY_MACHINE = {"x86_64": {7: "poll", 271: "ppoll"}, "aarch64": {73: "ppoll"}}
+if platform.machine() not in _POLL_CALLS_BY_MACHINE:
+    raise ImportError("tty_harness: the system call numbers of poll and ppoll on %r are not "
+                      "known; add them to _POLL_CALLS_BY_MACHINE (known: %s)" %
+                      (platform.machine(), ", ".join(sorted(_POLL_CALLS_BY_MACHINE))))
+_POLL_CALLS = _POLL_CALLS_BY_MACHINE[platform.machine()]
 
 
 class _Screen(pyte.Screen):
@@ -73,12 +80,15 @@ class _Screen(pyte.Screen):
 
 class Session:
     def __init__(self, hangup_signal=True, prepare=None, hold=False, columns=COLUMNS, via=None,
-                 arguments=()):
+                 arguments=(), output_to_file=False, ignored_signals=()):
         """`arguments` go to mvgen's command line. `via`, when given, is
         called with the session and the command that runs mvgen, and returns
         the command to run in the pseudo-terminal instead (a client that
         reaches mvgen some other way); it may add clean-up steps with
-        `on_close`."""
+        `on_close`. With `output_to_file` mvgen's standard output goes to a
+        file (read with `output_file`) instead of the terminal;
+        `ignored_signals` names signals ("INT", "HUP") that mvgen is started
+        with ignored."""
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
         self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
@@ -103,6 +113,11 @@ class Session:
             env["MVGEN_TEST_KEEP_HUP"] = "1"
         if hold:
             env["MVGEN_TEST_HOLD"] = "1"
+        self.output_path = os.path.join(self.records, "output") if output_to_file else None
+        if self.output_path:
+            env["MVGEN_TEST_OUTPUT"] = self.output_path
+        if ignored_signals:
+            env["MVGEN_TEST_IGNORED"] = ",".join(ignored_signals)
         command = [PYTHON, WRAPPER, self.records, BINARY, *arguments]
         if via is not None:
             try:
@@ -169,7 +184,16 @@ class Session:
             ["screen (cursor at row %d, column %d):" % (row, column)] + rows +
             ["last bytes sent:     %r" % bytes(self.sent[-300:]),
              "last bytes received: %r" % bytes(self.received[-600:]),
+             "standard output file (last bytes): %r" % self.output_file()[-600:],
              "status: %r" % (self.status(),)])
+
+    def output_file(self):
+        """What mvgen wrote to its standard output file, as text."""
+        try:
+            with open(self.output_path, "rb") as stream:
+                return stream.read().decode("latin-1")
+        except (OSError, TypeError):
+            return ""
 
     def fail(self, message):
         raise AssertionError("%s\n%s" % (message, self.dump()))
@@ -219,6 +243,9 @@ class Session:
             self._display = None
 
     def wait_for(self, predicate, what, timeout=DEFAULT_TIMEOUT):
+        """Waits until predicate() holds; `timeout` is scaled by the time
+        scale of tests/deadlines.py."""
+        timeout = deadlines.seconds(timeout)
         deadline = time.monotonic() + timeout
         while True:
             self.pump()
@@ -309,7 +336,7 @@ class Session:
     @property
     def pid(self):
         if self._pid is None:
-            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            deadline = time.monotonic() + deadlines.seconds(DEFAULT_TIMEOUT)
             while self._read_pid() is None:
                 if time.monotonic() > deadline:
                     self.fail("mvgen was not started")
