@@ -61,6 +61,7 @@ class Run:
     output: bytes
     forms: dict = field(default_factory=dict)
     others: list = field(default_factory=list)  # files left besides the forms
+    errors: bytes = b""  # standard error, where it was kept
 
     @property
     def text(self):
@@ -105,13 +106,14 @@ def other_files(directory):
 
 
 def run(answers, setup=None, wrapper=(), preexec_fn=None, directory=None, timeout=30,
-        stdout=subprocess.PIPE):
+        stdout=subprocess.PIPE, stderr=None):
     """Runs mvgen on the answers (a list of lines, or bytes) in a fresh
     directory (or the one given).
 
     setup(directory) prepares the directory first; wrapper is a command that
     runs the binary, which is appended as its last argument; `stdout` is
-    where its output goes (the transcript is empty unless it is a pipe).
+    where its output goes (the transcript is empty unless it is a pipe);
+    with `stderr` subprocess.PIPE its standard error is kept as `errors`.
     """
     own_directory = directory is None
     if own_directory:
@@ -120,10 +122,10 @@ def run(answers, setup=None, wrapper=(), preexec_fn=None, directory=None, timeou
         if setup is not None:
             setup(directory)
         done = subprocess.run(list(wrapper) + [BINARY], input=answer_bytes(answers),
-                              stdout=stdout, cwd=directory, preexec_fn=preexec_fn,
+                              stdout=stdout, stderr=stderr, cwd=directory, preexec_fn=preexec_fn,
                               timeout=seconds(timeout), check=False)
         return Run(done.returncode, done.stdout or b"", read_forms(directory),
-                   other_files(directory))
+                   other_files(directory), done.stderr or b"")
     finally:
         if own_directory:
             shutil.rmtree(directory, ignore_errors=True)

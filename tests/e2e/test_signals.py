@@ -2,6 +2,7 @@
 
 import os
 import signal
+import subprocess
 import unittest
 
 from mvgen_run import PERSONAL, TITLE_KEY, APPLICANT_GATE, interview, run, run_signalled
@@ -35,19 +36,20 @@ class RedirectedSignals(unittest.TestCase):
                 self.assertNotIn("*Break*", result.text)
                 self.assertEqual(list(result.forms), ["APPLY.FRM"])
 
-    def test_output_that_nobody_reads_ends_nothing(self):
+    def test_output_that_nobody_reads_is_reported_and_the_form_still_written(self):
         # `mvgen <answers | head -1`: once the reader is gone, writes fail
-        # with EPIPE instead of killing mvgen, which still writes the form.
+        # with EPIPE instead of killing mvgen by SIGPIPE; it says so on
+        # standard error, still writes the form, and ends with status 1.
         reader, writer = os.pipe()
         os.close(reader)
         try:
-            result = run(interview(), stdout=writer)
+            result = run(interview(), stdout=writer, stderr=subprocess.PIPE)
         finally:
             os.close(writer)
-        self.assertEqual(result.status, 0)
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.errors, b"mvgen: cannot write standard output: Broken pipe\n")
         self.assertEqual(list(result.forms), ["APPLY.FRM"])
         self.assertEqual(len(result.form_lines()), 36)
-
 
 if __name__ == "__main__":
     unittest.main()
