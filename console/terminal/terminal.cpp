@@ -171,6 +171,13 @@ termios rawModesFrom(const termios& original, OutputModes output) {
     // terminal) keeps the terminal's line-end handling.
     if (output == OutputModes::raw) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
+    // With the signals off these characters mean nothing to the terminal,
+    // but a telnet server reads them to carry out its client's Interrupt
+    // Process, Break, Abort and Erase Character (it writes an undefined one
+    // as a NUL): they name the keys that do the same here.
+    raw.c_cc[VINTR] = 0x03;   // Ctrl+C
+    raw.c_cc[VQUIT] = 0x1C;   // Ctrl+\, the break key
+    raw.c_cc[VERASE] = 0x7F;  // Backspace
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;

@@ -18,19 +18,22 @@ SOCAT = shutil.which("socat")
 TELNETD = shutil.which("telnetd", path="/usr/sbin:/usr/local/sbin:/sbin")
 TELNET = shutil.which("inetutils-telnet") or shutil.which("telnet")
 RAW_CLIENT = os.path.join(h.HERE, "raw_telnet_client.py")
+FIRST_QUESTION = "Let's begin: Have you read MVGEN26.DOC (Y/N)? "
 
 
 class Unavailable(Exception):
     pass
 
 
-def door(client):
+def door(client, prelude=""):
     """A `via` for a Session: starts a telnet server whose program is the
-    command that runs mvgen, and returns `client` pointed at its port."""
+    command that runs mvgen, after the shell commands of `prelude`, and
+    returns `client` pointed at its port."""
     def start(session, command):
         launcher = os.path.join(session.directory, "door")
         with open(launcher, "w") as stream:
-            stream.write("#!/bin/sh\nexec %s\n" % " ".join(shlex.quote(part) for part in command))
+            stream.write("#!/bin/sh\n%sexec %s\n" %
+                         (prelude, " ".join(shlex.quote(part) for part in command)))
         os.chmod(launcher, 0o755)
         log_path = os.path.join(session.directory, "socat.log")
         with open(log_path, "wb") as log:
@@ -61,9 +64,9 @@ def door(client):
     return start
 
 
-def telnet_session(client):
+def telnet_session(client, prelude=""):
     try:
-        return h.Session(via=door(client)).start()
+        return h.Session(via=door(client, prelude)).start()
     except Unavailable as reason:
         raise unittest.SkipTest(str(reason))
 
@@ -116,6 +119,39 @@ class RawClientSendingCrLf(unittest.TestCase):
 
 @unittest.skipUnless(SOCAT and TELNETD and TELNET, "needs socat, telnetd and telnet (inetutils)")
 class TelnetClientCommands(unittest.TestCase):
+    # telnetd carries out these commands by writing the character that the
+    # terminal's modes name for them; the door first leaves those characters
+    # undefined, so mvgen has to name them itself. Each row: what is typed at
+    # the first question (None: the command comes at the title's key wait),
+    # the command, and then either a break (None) or the keys to send next
+    # and the prompt they must lead to.
+    COMMANDS = [
+        ("Interrupt Process while an answer is typed", "Y", "send ip", None),
+        ("Interrupt Process at a key wait", None, "send ip", ("", FIRST_QUESTION)),
+        ("Break at a key wait", None, "send brk", None),
+        ("Abort at a key wait", None, "send abort", None),
+        ("Erase Character while an answer is typed", "YN", "send ec", ("\r", "MVGEN.DOC (Y/N)? ")),
+    ]
+    UNDEFINED = "/bin/stty intr undef quit undef erase undef\n"
+
+    def test_commands(self):
+        for what, typed, command, then in self.COMMANDS:
+            with self.subTest(what), telnet_session([TELNET, "127.0.0.1"],
+                                                    self.UNDEFINED) as session:
+                if typed is not None:
+                    session.send(" ")
+                    session.wait_prompt(FIRST_QUESTION)
+                    session.send(typed)
+                    session.wait_prompt(FIRST_QUESTION + typed)
+                escape_to_client(session, command)
+                if then is None:
+                    self.check_break(session)
+                else:
+                    keys, prompt = then
+                    session.settle(consumed=False)
+                    session.send(keys)
+                    session.wait_prompt(prompt)
+
     def check_break(self, session):
         session.wait_text("*Break*")
         session.wait_text("Hit any key to return to system")
@@ -123,11 +159,6 @@ class TelnetClientCommands(unittest.TestCase):
         session.settle(consumed=False)
         session.send(" ")
         self.assertEqual(session.wait_end(), {"exit": 0})
-
-    def test_break_at_a_key_wait_breaks(self):
-        with telnet_session([TELNET, "127.0.0.1"]) as session:
-            escape_to_client(session, "send brk")
-            self.check_break(session)
 
 
 if __name__ == "__main__":
