@@ -1,5 +1,6 @@
 #include "console/console.hpp"
 
+#include <clocale>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "console/failure.hpp"
 #include "console/redirected.hpp"
 #include "console/terminal/terminal.hpp"
+#include "console/terminal/terminfo.hpp"
+#include "console/terminal/window.hpp"
 
 namespace mvgen {
 
@@ -50,6 +53,8 @@ struct Console {
     // A break key read while output was written, carried out at the next step.
     bool breakTyped = false;
     std::string promptShown;  // the prompt of the answer being typed, for a redraw
+    // The terminal on standard output, looked up once.
+    TerminalCapabilities terminal;
     std::string step = "start";
 };
 
@@ -66,7 +71,8 @@ bool takeKeysTypedMeanwhile() {
     case InputWait::breakKey: return true;
     case InputWait::endOfInput: console.inputEnded = true; return false;
     case InputWait::timeout:
-    case InputWait::continued: return false;
+    case InputWait::continued:
+    case InputWait::woken: return false;
     case InputWait::data: break;
     }
     for (const char c : console.input)
@@ -135,14 +141,25 @@ void discardTypedAhead() {
     abortProgram(AbortCause::breakKey);
 }
 
-enum class KeyRead { key, endOfInput, breakKey, continued };
+enum class KeyRead { key, endOfInput, breakKey, continued, windowChanged };
+
+// Takes a change of the window's size: the screen is as wide as the window
+// up to 80 columns from now on.
+bool tookWindowChange() {
+    if (!windowChangePending()) return false;
+    takeWindowChange();
+    resizeScreen(console.screen, terminalColumns());
+    return true;
+}
 
 // The next key press from the terminal, decoding its byte sequence. The
 // break key and a serial BREAK break at every wait. `continued`: the program
-// was stopped and continued, and the screen may need drawing again.
+// was stopped and continued, and the screen may need drawing again;
+// `windowChanged`: the window changed size, and so did the screen.
 KeyRead readTerminalKey(KeyPress& key) {
     for (;;) {
         if (breakWaiting()) return KeyRead::breakKey;
+        if (tookWindowChange()) return KeyRead::windowChanged;
         if (!console.keys.empty()) {
             key = console.keys.front();
             console.keys.pop_front();
@@ -159,6 +176,7 @@ KeyRead readTerminalKey(KeyPress& key) {
         switch (waitForInput(keyWaitMs(console.decoder), bytes)) {
         case InputWait::breakKey: return KeyRead::breakKey;
         case InputWait::continued: return KeyRead::continued;
+        case InputWait::woken: break;
         case InputWait::timeout: flushPendingKeys(console.decoder, decoded); break;
         case InputWait::endOfInput:
             console.inputEnded = true;
@@ -182,6 +200,7 @@ bool readMoreRedirected() {
     case InputWait::data: addRedirectedBytes(console.redirected, console.input); break;
     case InputWait::timeout:
     case InputWait::continued: break;
+    case InputWait::woken: (void)tookWindowChange(); break;
     case InputWait::endOfInput: console.inputEnded = true; break;
     }
     return true;
@@ -202,13 +221,20 @@ void leaveLine(LineView& view, const LineEditor& editor) {
 }
 
 // After the program was stopped and continued (a shell's `fg`), the shell
-// has written on the screen: the prompt and the answer so far are drawn
-// again on a row of their own, with the cursor at the edit position.
+// has written on the screen; after the window changed size, the rows the
+// answer took were cut or wrapped anew. The prompt and the answer so far
+// are drawn again on a row of their own, laid out for the screen's width,
+// with the cursor at the edit position.
 void drawLineAgain(LineView& view, const LineEditor& editor) {
-    console.output += '\r';
-    console.output += controlSequence(1, 'J');
-    ScreenModel fresh;
-    fresh.kind = OutputKind::terminal;
+    const TerminalCapabilities& terminal = console.terminal;
+    console.output += terminal.carriageReturn;
+    console.output += terminal.eraseToScreenEnd;
+    ScreenModel fresh = console.screen;
+    fresh.column = 1;
+    fresh.pendingWrap = false;
+    fresh.heldBlanks = 0;
+    fresh.rowAheadBlank = !terminal.eraseToScreenEnd.empty();
+    fresh.rowsBelowBlank = fresh.rowAheadBlank;
     console.screen = fresh;
     appendWrapped(console.screen, console.promptShown, console.output);
     view = startLineView(console.screen);
@@ -219,6 +245,7 @@ void drawLineAgain(LineView& view, const LineEditor& editor) {
 // starting text drawn behind the prompt.
 std::string editLineOnScreen(std::string_view operation, std::string_view start) {
     LineEditor editor;
+    editor.rules = console.screen.rules;
     // The view draws from where the terminal's cursor stands.
     sendHeldBlanks(console.screen, console.output);
     LineView view = startLineView(console.screen);
@@ -228,7 +255,8 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
         switch (readTerminalKey(key)) {
         case KeyRead::breakKey: leaveLine(view, editor); abortOnBreak();
         case KeyRead::endOfInput: leaveLine(view, editor); inputRanOut(operation);
-        case KeyRead::continued: drawLineAgain(view, editor); continue;
+        case KeyRead::continued:
+        case KeyRead::windowChanged: drawLineAgain(view, editor); continue;
         case KeyRead::key: break;
         }
         const EditResult result = applyKey(editor, key);
@@ -262,7 +290,8 @@ std::string editLineSilently(std::string_view operation, std::string_view start)
         switch (readTerminalKey(key)) {
         case KeyRead::breakKey: abortOnBreak();
         case KeyRead::endOfInput: inputRanOut(operation);
-        case KeyRead::continued: continue;
+        case KeyRead::continued:
+        case KeyRead::windowChanged: continue;
         case KeyRead::key: break;
         }
         const EditOutcome outcome = applyKey(editor, key).outcome;
@@ -332,8 +361,26 @@ void showRedoFromStart(LineVerdict verdict) {
 // end of input ends it.
 void waitForAcknowledgement() {
     KeyPress key;
-    while (readTerminalKey(key) == KeyRead::continued) {
+    for (KeyRead read = readTerminalKey(key);
+         read == KeyRead::continued || read == KeyRead::windowChanged; read = readTerminalKey(key)) {
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal on standard output: its capabilities from terminfo, its text
+// from the locale, its width from the window. Output that is no terminal
+// needs none of these and is written as it always was.
+void useTerminalOnOutput() {
+    (void)std::setlocale(LC_CTYPE, "");
+    const TextRules rules = textRulesOfLocale();
+    console.terminal = lookUpTerminal(std::getenv("TERM")).capabilities;
+    console.screen = terminalScreen(console.terminal, terminalColumns(), rules);
+    console.decoder.rules = rules;
+    console.decoder.terminal = &console.terminal;
+    watchWindowSize();
 }
 
 }  // namespace
@@ -350,6 +397,7 @@ void startConsole() {
     console.output.reserve(outputRoom);
     console.input.reserve(inputRoom);
     console.redirected.buffer.reserve(inputRoom);
+    if (outTerminal) useTerminalOnOutput();
     takeOverTerminal();
     if (inputMarksBreaks()) console.decoder.marking = ByteMarking::breakAndFF;
 }
@@ -415,7 +463,8 @@ void waitForKey() {
         case KeyRead::key: return;
         case KeyRead::endOfInput: endProgram();
         case KeyRead::breakKey: abortOnBreak();
-        case KeyRead::continued: break;
+        case KeyRead::continued:
+        case KeyRead::windowChanged: break;
         }
     }
 }
@@ -451,7 +500,8 @@ void reportFailure(FailureCode code, std::string_view location) {
     // a cursor already in column 1 leaves an empty row above it. It fits
     // on that row: a location too long for it is cut.
     const std::size_t fixed = failureReportLine(code, "").size();
-    const std::size_t room = fixed < screenWidth ? screenWidth - fixed : 0;
+    const auto width = static_cast<std::size_t>(console.screen.width);
+    const std::size_t room = fixed < width ? width - fixed : 0;
     appendLineBreak(console.screen, console.output);
     appendWrapped(console.screen, failureReportLine(code, location.substr(0, room)),
                   console.output);

@@ -1,5 +1,9 @@
 #include "console/editor/keys.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "console/editor/text.hpp"
 
 namespace mvgen {
@@ -37,10 +41,16 @@ Key letterKey(char final) {
     }
 }
 
+// Ins as the emulations of comms programs send it: ESC [ @ and ESC [ L.
+Key csiLetterKey(std::string_view body) {
+    if (body == "@" || body == "L") return Key::insert;
+    return letterKey(body.back());
+}
+
 // The key a finished CSI sequence names ("ESC [" already stripped).
 Key csiKey(std::string_view body) {
     const char final = body.back();
-    if (final != '~') return letterKey(final);
+    if (final != '~') return csiLetterKey(body);
     // The first parameter alone decides; modifiers follow a semicolon.
     const std::string_view parameters = body.substr(0, body.size() - 1);
     const std::string_view first = parameters.substr(0, parameters.find(';'));
@@ -80,6 +90,8 @@ SequenceState escapeSequenceState(std::string_view seq) {
         if (isParameterByte(last)) return SequenceState::incomplete;  // modifiers
         return isFinalByte(last) ? SequenceState::complete : SequenceState::broken;
     }
+    // Del as an ANSI emulation sends it.
+    if (introducer == 0x7F) return SequenceState::complete;
     // ESC and any other byte: the ESC was a lone Esc typed quickly, and the
     // byte starts afresh. (Alt chords, sent the same way, have no meaning
     // here; erasing the line and typing the key is the lesser surprise.)
@@ -92,7 +104,38 @@ KeyPress completedEscapeKey(std::string_view seq) {
         return namedKey(csiKey(seq.substr(2)));
     }
     if (introducer == 'O') return namedKey(letterKey(seq.back()));
+    if (static_cast<unsigned char>(introducer) == 0x7F) return namedKey(Key::del);
     return namedKey(Key::unknown);
+}
+
+// The key that the terminal's entry gives exactly these bytes, if any.
+std::optional<Key> entryKey(const KeyDecoder& decoder, std::string_view bytes) {
+    if (decoder.terminal == nullptr) return std::nullopt;
+    const TerminalCapabilities& t = *decoder.terminal;
+    const std::pair<const std::string*, Key> named[] = {
+        {&t.keyLeft, Key::left},
+        {&t.keyRight, Key::right},
+        {&t.keyHome, Key::home},
+        {&t.keyEnd, Key::end},
+        {&t.keyInsert, Key::insert},
+        {&t.keyDelete, Key::del},
+        {&t.keyBackspace, Key::backspaceControl},
+    };
+    for (const auto& [sequence, key] : named) {
+        if (!sequence->empty() && *sequence == bytes) return key;
+    }
+    return std::nullopt;
+}
+
+// Whether the bytes begin, but are not, a sequence of the terminal's entry.
+bool beginsEntryKey(const KeyDecoder& decoder, std::string_view bytes) {
+    if (decoder.terminal == nullptr) return false;
+    const TerminalCapabilities& t = *decoder.terminal;
+    const std::string* const sequences[] = {&t.keyLeft,   &t.keyRight,  &t.keyHome,     &t.keyEnd,
+                                            &t.keyInsert, &t.keyDelete, &t.keyBackspace};
+    return std::ranges::any_of(sequences, [bytes](const std::string* sequence) {
+        return sequence->size() > bytes.size() && sequence->starts_with(bytes);
+    });
 }
 
 }  // namespace
@@ -143,7 +186,13 @@ void startKey(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& ke
     const bool restOfEnter = decoder.afterCarriageReturn && endsEnter(byte);
     decoder.afterCarriageReturn = byte == carriageReturn;
     if (restOfEnter) return;
-    if (byte == escapeCode || isUtf8LeadByte(byte)) {
+    const char single = static_cast<char>(byte);
+    if (const std::optional<Key> named = entryKey(decoder, std::string_view(&single, 1))) {
+        keys.push_back(namedKey(*named));
+        return;
+    }
+    const bool startsCharacter = decoder.rules != TextRules::singleByte && isUtf8LeadByte(byte);
+    if (byte == escapeCode || startsCharacter) {
         decoder.pending.push_back(static_cast<char>(byte));
     } else {
         keys.push_back(byteKey(byte));
@@ -157,7 +206,16 @@ void decodeByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& 
     }
     decoder.pending.push_back(static_cast<char>(byte));
     if (static_cast<unsigned char>(decoder.pending[0]) == escapeCode) {
-        switch (escapeSequenceState(decoder.pending)) {
+        if (const std::optional<Key> named = entryKey(decoder, decoder.pending)) {
+            keys.push_back(namedKey(*named));
+            decoder.pending.clear();
+            return;
+        }
+        SequenceState sequence = escapeSequenceState(decoder.pending);
+        if (sequence == SequenceState::broken && beginsEntryKey(decoder, decoder.pending)) {
+            sequence = SequenceState::incomplete;
+        }
+        switch (sequence) {
         case SequenceState::incomplete:
             // A sequence that runs on and on is still consumed whole, but
             // only its start and its final byte decide the key: the bytes

@@ -2,13 +2,18 @@
 
 // Key decoding: turns the bytes a terminal sends into key presses.
 //
-// Recognised sequences (xterm, VT220, rxvt, the Linux console, tmux, screen):
+// Recognised sequences, whatever the terminal (xterm, VT220, rxvt, the Linux
+// console, tmux, screen, and the emulations of common comms programs):
 //   ESC [ A / B / C / D, ESC O A..D        arrows (any modifier parameters)
 //   ESC [ H, ESC [ F, ESC O H, ESC O F     Home, End
 //   ESC [ 1 ~, ESC [ 7 ~                   Home
 //   ESC [ 4 ~, ESC [ 8 ~                   End
-//   ESC [ 2 ~                              Ins
-//   ESC [ 3 ~                              Del
+//   ESC [ 2 ~, ESC [ @, ESC [ L            Ins
+//   ESC [ 3 ~, ESC 0x7F                    Del
+//   0x08, 0x7F                             Backspace
+// Before these, the key sequences that the terminal's own entry names
+// (TerminalCapabilities): where the entry gives bytes to a key, they are
+// that key (a cons25 console's 0x7F is Del).
 // Any other control sequence (CSI, SS3, Linux console ESC [ [ x, rxvt's
 // "$"/"^"/"@" endings) is consumed whole as an unknown key. ESC followed by
 // any other byte is a lone Esc and then that byte. A lone ESC at the end of
@@ -27,6 +32,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/editor/capabilities.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 
@@ -79,6 +87,11 @@ enum class ByteMarking : std::uint8_t { none, breakAndFF };
 // What the decoder has seen of a key that is not complete yet.
 struct KeyDecoder {
     std::string pending;
+    // Bytes from 0x80 up form UTF-8 characters, or (singleByte) are each a
+    // character of their own.
+    TextRules rules = TextRules::utf8Columns;
+    // The key sequences of the terminal's entry; null for none.
+    const TerminalCapabilities* terminal = nullptr;
     // The latest key was a CR: a LF or NUL right behind it is the rest of
     // that Enter (telnet clients send Enter as CR LF or CR NUL), not a key.
     bool afterCarriageReturn = false;

@@ -24,7 +24,11 @@ namespace {
 EditResult typeCharacter(LineEditor& editor, std::string_view bytes) {
     const std::size_t at = editor.position;
     const std::size_t offset = byteOffset(editor, at);
-    const bool replaces = editor.mode == EditMode::overtype && at < characterTotal(editor);
+    // A combining character joins the one before it, in overtype as well:
+    // it replaces nothing.
+    const bool joins = at > 0 && joinsPreviousCharacter(editor.rules, bytes);
+    const bool replaces =
+        editor.mode == EditMode::overtype && at < characterTotal(editor) && !joins;
     const std::size_t removed = replaces ? editor.lengths[at] : 0;
     if (editor.text.size() - removed + bytes.size() > maxAnswerBytes) {
         return {EditOutcome::refused, at};
@@ -79,12 +83,14 @@ EditResult typeTab(LineEditor& editor) {
 
 // Bytes that arrive as keys of their own (a character torn apart on a slow
 // line, say) can join their neighbours into one UTF-8 character, and so can
-// the bytes on either side of a deleted character. The terminal shows them
-// as one character, so the line counts them as one too.
+// the bytes on either side of a deleted character; a combining character
+// joins the one before it. The terminal shows them as one character, so the
+// line counts them as one too.
 void regroupCharacters(LineEditor& editor, EditResult& result) {
     std::vector<std::uint8_t> lengths;
     for (std::size_t offset = 0; offset < editor.text.size();) {
-        lengths.push_back(static_cast<std::uint8_t>(characterLengthAt(editor.text, offset)));
+        lengths.push_back(
+            static_cast<std::uint8_t>(characterAt(editor.rules, editor.text, offset).length));
         offset += lengths.back();
     }
     if (lengths == editor.lengths) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/editor/keys.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 
@@ -20,6 +21,7 @@ struct LineEditor {
     std::vector<std::uint8_t> lengths;  // byte length of each character
     std::size_t position = 0;           // edit position, in characters
     EditMode mode = EditMode::overtype;
+    TextRules rules = TextRules::utf8Columns;  // how the bytes form characters
 };
 
 enum class EditOutcome {

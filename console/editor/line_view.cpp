@@ -8,13 +8,125 @@ namespace mvgen {
 
 namespace {
 
-CursorPlace placeOf(int cell, bool pendingWrap) {
-    if (pendingWrap) return {(cell - 1) / screenWidth, screenWidth, true};
-    return {cell / screenWidth, cell % screenWidth + 1, false};
+const TerminalCapabilities& terminalOf(const LineView& view) {
+    static const TerminalCapabilities assumed = xtermCapabilities();
+    return view.capabilities != nullptr ? *view.capabilities : assumed;
 }
 
-int cellOf(const LineView& view, std::size_t characterIndex) {
-    return view.startCell + static_cast<int>(characterIndex);
+CursorPlace placeOf(const LineView& view, int cell, bool pendingWrap) {
+    if (pendingWrap) return {(cell - 1) / view.width, view.width, true};
+    return {cell / view.width, cell % view.width + 1, false};
+}
+
+CharacterCells cellsOf(const LineView& view, std::string_view character) {
+    return characterAt(view.rules, character, 0);
+}
+
+// Lays the line out: the cell of each character, a wide one that would
+// start in a row's last cell moved on to the next row.
+void layOut(LineView& view, const LineEditor& editor) {
+    view.cells.clear();
+    int cell = view.startCell;
+    std::size_t offset = 0;
+    for (const std::uint8_t length : editor.lengths) {
+        const int cells = cellsOf(view, std::string_view(editor.text).substr(offset, length)).cells;
+        if (cells > 1 && cell % view.width + cells > view.width)
+            cell += view.width - cell % view.width;
+        view.cells.push_back(cell);
+        cell += cells;
+        offset += length;
+    }
+    view.cells.push_back(cell);
+}
+
+bool oneCellEach(const LineView& view) {
+    for (std::size_t i = 0; i + 1 < view.cells.size(); ++i) {
+        if (view.cells[i + 1] - view.cells[i] != 1) return false;
+    }
+    return true;
+}
+
+// The cell of character `index`; behind the line, one cell a character.
+int cellOf(const LineView& view, std::size_t index) {
+    const std::size_t last = view.cells.size() - 1;
+    if (index <= last) return view.cells[index];
+    return view.cells[last] + static_cast<int>(index - last);
+}
+
+// The cell right behind character `index - 1`: where writing character
+// `index` starts (a blank first where a wide one moves to the next row).
+int cellBehind(const LineView& view, const LineEditor& editor, std::size_t index) {
+    if (index == 0) return view.startCell;
+    const std::size_t before = index - 1;
+    return cellOf(view, before) + cellsOf(view, characterBytes(editor, before, before + 1)).cells;
+}
+
+// The index of the character that starts in `cell`, or the total when none
+// of the first `limit` does.
+std::size_t characterAtCell(const LineView& view, std::size_t limit, int cell) {
+    const auto end =
+        view.cells.begin() + static_cast<std::ptrdiff_t>(std::min(limit, view.cells.size()));
+    const auto found = std::lower_bound(view.cells.begin(), end, cell);
+    if (found == end || *found != cell) return view.cells.size() - 1;
+    return static_cast<std::size_t>(found - view.cells.begin());
+}
+
+// Writes one character of `cells` cells at the cursor.
+void writeCell(LineView& view, std::string_view shown, int cells, std::string& out) {
+    if (view.pendingWrap) {
+        out += "\r\n";
+        view.pendingWrap = false;
+        view.rowsShown = std::max(view.rowsShown, view.cursorCell / view.width + 1);
+    }
+    view.wrapUnsettled = false;
+    out += shown;
+    view.cursorCell += cells;
+    if (view.cursorCell % view.width != 0) return;
+    if (view.lastColumn == LastColumn::waits) {
+        view.pendingWrap = true;
+        return;
+    }
+    // The terminal went on to the next row (and scrolled, on the last one).
+    view.rowsShown = std::max(view.rowsShown, view.cursorCell / view.width + 1);
+    view.wrapUnsettled = view.lastColumn == LastColumn::unknown;
+}
+
+void writeBlanks(LineView& view, std::size_t count, std::string& out) {
+    for (std::size_t i = 0; i < count; ++i) writeCell(view, " ", 1, out);
+}
+
+// Writes characters [first, last) of the line from the cursor on, which
+// stands behind character first - 1.
+void writeCharacters(LineView& view, const LineEditor& editor, std::size_t first, std::size_t last,
+                     std::string& out) {
+    std::size_t offset = byteOffset(editor, first);
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string_view bytes =
+            std::string_view(editor.text).substr(offset, editor.lengths[i]);
+        const CharacterCells cells = cellsOf(view, bytes);
+        while (view.cursorCell < cellOf(view, i)) writeCell(view, " ", 1, out);
+        writeCell(view, shownCharacter(cells, bytes), cells.cells, out);
+        offset += editor.lengths[i];
+    }
+}
+
+// On a terminal that may or may not wrap at once, the cursor at a row's end
+// is made to stand in column 1 of the next row whichever it does: writing
+// what belongs in that cell and a carriage return ends there on both.
+void settleWrap(LineView& view, const LineEditor& editor, std::string& out) {
+    if (!view.wrapUnsettled) return;
+    const int rowStart = view.cursorCell;
+    const std::size_t total = characterTotal(editor);
+    const std::size_t index = characterAtCell(view, total, rowStart);
+    if (index < total) {
+        writeCharacters(view, editor, index, index + 1, out);
+    } else {
+        writeCell(view, " ", 1, out);
+    }
+    out += terminalOf(view).carriageReturn;
+    view.cursorCell = rowStart;
+    view.wrapUnsettled = false;
+    view.pendingWrap = false;
 }
 
 // The bytes of the characters shown in cells [from, to), all on one row,
@@ -23,47 +135,64 @@ int cellOf(const LineView& view, std::size_t characterIndex) {
 // screen. Empty otherwise.
 std::string shownBytes(const LineView& view, const LineEditor& editor, std::size_t rewritable,
                        int from, int to) {
-    const int first = from - view.startCell;
-    const int last = to - view.startCell;
-    if (first < 0 || last > static_cast<int>(rewritable) || first >= last) return {};
+    const std::size_t total = characterTotal(editor);
+    const std::size_t first = characterAtCell(view, rewritable, from);
+    if (first >= total || from >= to) return {};
     std::string shown;
-    std::size_t offset = byteOffset(editor, static_cast<std::size_t>(first));
-    for (auto i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i) {
-        const std::uint8_t length = editor.lengths[i];
-        shown += shownCharacter(OutputKind::terminal,
-                                std::string_view(editor.text).substr(offset, length));
-        offset += length;
+    std::size_t offset = byteOffset(editor, first);
+    std::size_t i = first;
+    for (; i < total && cellOf(view, i) < to; ++i) {
+        if (i >= rewritable || cellOf(view, i + 1) > to) return {};
+        const std::string_view bytes =
+            std::string_view(editor.text).substr(offset, editor.lengths[i]);
+        shown += shownCharacter(cellsOf(view, bytes), bytes);
+        offset += editor.lengths[i];
     }
-    return shown;
+    // The characters must fill the cells exactly.
+    return cellOf(view, i) == to ? shown : std::string();
 }
 
 // Moves the cursor to a cell on a row that the screen shows already.
 void moveOnShownRows(LineView& view, const LineEditor& editor, std::size_t rewritable, int cell,
                      std::string& out) {
+    settleWrap(view, editor, out);
     if (cell == view.cursorCell) return;
-    const CursorPlace from = placeOf(view.cursorCell, view.pendingWrap);
-    const CursorPlace to = placeOf(cell, false);
+    const CursorPlace from = placeOf(view, view.cursorCell, view.pendingWrap);
+    const CursorPlace to = placeOf(view, cell, false);
     std::string rewrite;
     if (!from.pendingWrap && from.row == to.row && to.column > from.column) {
         rewrite = shownBytes(view, editor, rewritable, view.cursorCell, cell);
     }
-    appendCursorMove(from, to, rewrite, out);
+    appendCursorMove(terminalOf(view), from, to, rewrite, out);
     view.cursorCell = cell;
     view.pendingWrap = false;
 }
 
-// Stands behind column 80 of the row before `cell`, a cell that opens a row:
-// on the cell before it (always on a row shown), writing its character
-// again, which leaves the wrap pending exactly as typing it did. The next
-// character or line break then goes to the next row, and no empty row is
-// left. When that cell is the prompt's, the cursor stays on it; whatever is
-// written next starts with a line break all the same.
+// Stands behind the last column of the row before `cell`, a cell that
+// opens a row not shown yet. Where the cursor waits in the last column, on
+// the cell before it, writing its character again, which leaves the wrap
+// pending exactly as typing it did: the next character or line break then
+// goes to the next row, and no empty row is left. When that cell is the
+// prompt's (or a blank before a wide character), the cursor stays on it;
+// whatever is written next starts with a line break all the same. Where the
+// terminal goes on to the next row at once, the cursor goes there.
 void standAtRowEnd(LineView& view, const LineEditor& editor, std::size_t rewritable, int cell,
                    std::string& out) {
     moveOnShownRows(view, editor, rewritable, cell - 1, out);
-    out += shownBytes(view, editor, rewritable, cell - 1, cell);
-    view.cursorCell = cell;
-    view.pendingWrap = true;
+    const std::string again = shownBytes(view, editor, rewritable, cell - 1, cell);
+    if (view.lastColumn == LastColumn::waits) {
+        out += again;
+        view.cursorCell = cell;
+        view.pendingWrap = true;
+        return;
+    }
+    if (again.empty()) {
+        out += "\r\n";
+        view.cursorCell = cell;
+        view.rowsShown = std::max(view.rowsShown, cell / view.width + 1);
+        return;
+    }
+    writeCell(view, again, 1, out);
 }
 
 // Moves the cursor to a cell that shows the line or follows it. Only the
@@ -71,7 +200,7 @@ void standAtRowEnd(LineView& view, const LineEditor& editor, std::size_t rewrita
 void moveCursor(LineView& view, const LineEditor& editor, std::size_t rewritable, int cell,
                 std::string& out) {
     if (cell == view.cursorCell) return;
-    if (cell / screenWidth >= view.rowsShown) {
+    if (cell / view.width >= view.rowsShown) {
         // The cell opens a row that does not exist yet.
         standAtRowEnd(view, editor, rewritable, cell, out);
         return;
@@ -79,52 +208,41 @@ void moveCursor(LineView& view, const LineEditor& editor, std::size_t rewritable
     moveOnShownRows(view, editor, rewritable, cell, out);
 }
 
-// Writes characters from the cursor on, wrapping at column 80.
-void writeCharacters(LineView& view, std::string_view bytes, std::string& out) {
-    for (std::size_t offset = 0; offset < bytes.size();) {
-        const std::size_t length = characterLengthAt(bytes, offset);
-        if (view.pendingWrap) {
-            out += "\r\n";
-            view.pendingWrap = false;
-            view.rowsShown = std::max(view.rowsShown, view.cursorCell / screenWidth + 1);
-        }
-        out += shownCharacter(OutputKind::terminal, bytes.substr(offset, length));
-        ++view.cursorCell;
-        if (view.cursorCell % screenWidth == 0) view.pendingWrap = true;
-        offset += length;
-    }
-}
-
 // Blanks the cells behind the line that showed characters before an edit
 // shortened it; the cursor stands behind the line's last character.
-void clearLeftover(LineView& view, std::size_t oldShown, std::string& out) {
+void clearLeftover(LineView& view, const LineEditor& editor, int leftoverEnd, std::string& out) {
+    settleWrap(view, editor, out);
     const int endCell = view.cursorCell;
-    const int leftoverEnd = cellOf(view, oldShown);
     if (leftoverEnd <= endCell) return;
-    const int count = leftoverEnd - endCell;
+    const auto count = static_cast<std::size_t>(leftoverEnd - endCell);
     const bool sameRow =
-        !view.pendingWrap && endCell / screenWidth == (leftoverEnd - 1) / screenWidth;
+        !view.pendingWrap && endCell / view.width == (leftoverEnd - 1) / view.width;
+    const TerminalCapabilities& terminal = terminalOf(view);
+    const std::string& erase = sameRow ? terminal.eraseToRowEnd : terminal.eraseToScreenEnd;
     // Blanks over the old characters cost less than an erase sequence only
     // for a cell or two; the caller moves back either way.
-    if (sameRow && count <= 2) {
-        writeCharacters(view, std::string(static_cast<std::size_t>(count), ' '), out);
+    if ((sameRow && count <= 2) || erase.empty()) {
+        writeBlanks(view, count, out);
         return;
     }
     if (view.pendingWrap) {
-        // Erasing in the pending-wrap state would take column 80 with it.
+        // Erasing in the pending-wrap state would take the last column with it.
         out += "\r\n";
         view.pendingWrap = false;
     }
-    out += sameRow ? "\x1b[K" : "\x1b[J";
+    out += erase;
 }
 
 // How the characters from `from` on moved since the screen showed the line:
 // n when n characters were put in at `from` and the rest follows them
-// unchanged, -n when n were taken out there, 0 for any other change.
+// unchanged, -n when n were taken out there, 0 for any other change. Only a
+// line of one cell a character shifts; a wide character would change
+// where the rows break.
 long shiftSinceShown(const LineView& view, const LineEditor& editor, std::size_t from) {
     const std::size_t shown = shownCharacters(view);
     const std::size_t total = characterTotal(editor);
     if (total == shown || from >= std::min(total, shown)) return 0;
+    if (!view.shownOneCellEach || !oneCellEach(view)) return 0;
     const bool inserted = total > shown;
     const std::size_t moved = inserted ? shown - from : total - from;
     const std::size_t oldFrom = inserted ? from : from + (shown - total);
@@ -139,13 +257,18 @@ long shiftSinceShown(const LineView& view, const LineEditor& editor, std::size_t
                           std::string_view(editor.text).substr(newOffset);
     if (!same || moved == 0) return 0;
     const auto count = static_cast<long>(inserted ? total - shown : shown - total);
+    // The terminal shifts cells only when it has the sequences for it.
+    const TerminalCapabilities& terminal = terminalOf(view);
+    if (inserted && insertCellsSequence(terminal, 1).empty()) return 0;
+    if (!inserted && deleteCellsSequence(terminal, 1).empty()) return 0;
     return inserted ? count : -count;
 }
 
-// Index of the first character on the row after the one of character `index`.
+// Index of the first character on the row after the one of character
+// `index` (in a line of one cell a character).
 std::size_t nextRowStart(const LineView& view, std::size_t index) {
-    const int row = cellOf(view, index) / screenWidth;
-    return static_cast<std::size_t>((row + 1) * screenWidth - view.startCell);
+    const int row = cellOf(view, index) / view.width;
+    return static_cast<std::size_t>((row + 1) * view.width - view.startCell);
 }
 
 // Stands on a cell of a row the screen shows, out of the pending wrap: the
@@ -153,6 +276,7 @@ std::size_t nextRowStart(const LineView& view, std::size_t index) {
 void standOnShownCell(LineView& view, const LineEditor& editor, std::size_t rewritable, int cell,
                       std::string& out) {
     moveCursor(view, editor, rewritable, cell, out);
+    settleWrap(view, editor, out);
     if (view.pendingWrap) {
         out += "\r\n";
         view.pendingWrap = false;
@@ -172,6 +296,8 @@ constexpr std::size_t deleteWorthwhile = 9;
 // of the whole rest of the line written again.
 void shiftRowsRight(LineView& view, const LineEditor& editor, std::size_t from, std::size_t count,
                     std::string& out) {
+    const TerminalCapabilities& terminal = terminalOf(view);
+    const bool canCut = !deleteCellsSequence(terminal, 1).empty();
     const std::size_t total = characterTotal(editor);
     const std::size_t oldTotal = total - count;
     for (std::size_t index = from; index < total;) {
@@ -179,25 +305,25 @@ void shiftRowsRight(LineView& view, const LineEditor& editor, std::size_t from, 
         const std::size_t rowEnd = std::min(total, rowStart);
         const std::size_t fresh = std::min(count, rowEnd - index);
         const std::size_t moved = rowEnd - index - fresh;
-        const bool shown = cellOf(view, index) / screenWidth < view.rowsShown;
-        // A terminal wider than 80 columns would keep in sight what the
-        // shift pushes past column 80: the row's last cells are deleted
-        // first, which pulls in blanks from beyond.
+        const bool shown = cellOf(view, index) / view.width < view.rowsShown;
+        // A terminal wider than the screen would keep in sight what the
+        // shift pushes past its last column: the row's last cells are
+        // deleted first, which pulls in blanks from beyond.
         const bool cut = std::min(oldTotal, rowStart) + fresh > rowStart;
         // The rows before this one show the line as it is now.
         const std::size_t rewritable = index;
-        if (shown && index < oldTotal &&
+        if (shown && index < oldTotal && (!cut || canCut) &&
             moved >= (cut ? cutAndInsertWorthwhile : insertWorthwhile)) {
             if (cut) {
                 standOnShownCell(view, editor, rewritable, cellOf(view, rowStart - fresh), out);
-                out += controlSequence(fresh, 'P');
+                out += deleteCellsSequence(terminal, fresh);
             }
             standOnShownCell(view, editor, rewritable, cellOf(view, index), out);
-            out += controlSequence(fresh, '@');
-            writeCharacters(view, characterBytes(editor, index, index + fresh), out);
+            out += insertCellsSequence(terminal, fresh);
+            writeCharacters(view, editor, index, index + fresh, out);
         } else {
             moveCursor(view, editor, rewritable, cellOf(view, index), out);
-            writeCharacters(view, characterBytes(editor, index, rowEnd), out);
+            writeCharacters(view, editor, index, rowEnd, out);
         }
         index = rowEnd;
     }
@@ -208,6 +334,7 @@ void shiftRowsRight(LineView& view, const LineEditor& editor, std::size_t from, 
 // get the characters that come up from the row below.
 void shiftRowsLeft(LineView& view, const LineEditor& editor, std::size_t from, std::size_t count,
                    std::string& out) {
+    const TerminalCapabilities& terminal = terminalOf(view);
     const std::size_t total = characterTotal(editor);
     const std::size_t oldTotal = total + count;
     for (std::size_t index = from; index < oldTotal;) {
@@ -219,30 +346,37 @@ void shiftRowsLeft(LineView& view, const LineEditor& editor, std::size_t from, s
         const std::size_t rewritable = index;
         if (moved >= deleteWorthwhile) {
             standOnShownCell(view, editor, rewritable, cellOf(view, index), out);
-            out += controlSequence(count, 'P');
+            out += deleteCellsSequence(terminal, count);
             const std::size_t refill = rowStart - count;
             if (newEnd > refill) {
                 // The shift left this row right up to the cells to refill.
                 moveCursor(view, editor, refill, cellOf(view, refill), out);
-                writeCharacters(view, characterBytes(editor, refill, newEnd), out);
+                writeCharacters(view, editor, refill, newEnd, out);
             }
         } else {
             moveCursor(view, editor, rewritable, cellOf(view, index), out);
-            writeCharacters(view, characterBytes(editor, index, newEnd), out);
+            writeCharacters(view, editor, index, newEnd, out);
             const std::size_t leftover = oldEnd - std::max(newEnd, index);
             if (leftover > 0) {
-                if (view.pendingWrap) {
+                if (view.pendingWrap || view.wrapUnsettled) {
                     standOnShownCell(view, editor, rewritable, view.cursorCell, out);
                 }
-                if (leftover <= 2) {
-                    writeCharacters(view, std::string(leftover, ' '), out);
+                if (leftover <= 2 || terminal.eraseToRowEnd.empty()) {
+                    writeBlanks(view, leftover, out);
                 } else {
-                    out += "\x1b[K";
+                    out += terminal.eraseToRowEnd;
                 }
             }
         }
         index = rowStart;
     }
+}
+
+void rememberShown(LineView& view, const LineEditor& editor) {
+    view.shownText = editor.text;
+    view.shownLengths = editor.lengths;
+    view.shownEnd = view.cells.back();
+    view.shownOneCellEach = oneCellEach(view);
 }
 
 // Draws the line again from character `firstChanged` on, and leaves the
@@ -251,6 +385,7 @@ void drawFrom(LineView& view, const LineEditor& editor, std::size_t firstChanged
               std::string& out) {
     const std::size_t total = characterTotal(editor);
     const std::size_t oldShown = shownCharacters(view);
+    layOut(view, editor);
     if (firstChanged < total || oldShown > total) {
         const std::size_t from = std::min(firstChanged, total);
         const long shift = shiftSinceShown(view, editor, from);
@@ -261,29 +396,74 @@ void drawFrom(LineView& view, const LineEditor& editor, std::size_t firstChanged
         } else {
             // The cells before `from` still show the line as it is; only they
             // may be written again on the way.
-            moveCursor(view, editor, std::min(oldShown, from), cellOf(view, from), out);
-            writeCharacters(view, std::string_view(editor.text).substr(byteOffset(editor, from)),
-                            out);
-            clearLeftover(view, oldShown, out);
+            moveCursor(view, editor, std::min(oldShown, from), cellBehind(view, editor, from), out);
+            writeCharacters(view, editor, from, total, out);
+            clearLeftover(view, editor, view.shownEnd, out);
         }
-        view.shownText = editor.text;
-        view.shownLengths = editor.lengths;
+        rememberShown(view, editor);
     }
     moveCursor(view, editor, total, cellOf(view, editor.position), out);
+}
+
+// A terminal that cannot move its cursor back (TERM=dumb) shows what is
+// typed at the end of the line as it comes. Any other change shows the
+// whole line again, from column 1 of a row of its own; the cursor always
+// stays behind the last character shown.
+void drawWithoutMoves(LineView& view, const LineEditor& editor, const EditResult& result,
+                      std::string& out) {
+    if (result.outcome != EditOutcome::edited) return;
+    const std::size_t total = characterTotal(editor);
+    const std::size_t shown = shownCharacters(view);
+    const bool appended =
+        total > shown && editor.position == total &&
+        std::string_view(editor.text).substr(0, view.shownText.size()) == view.shownText &&
+        std::equal(view.shownLengths.begin(), view.shownLengths.end(), editor.lengths.begin());
+    std::size_t from = shown;
+    if (!appended) {
+        const bool atRowStart = !view.pendingWrap && view.cursorCell > view.startCell &&
+                                view.cursorCell % view.width == 0;
+        if (!atRowStart) out += "\r\n";
+        view.pendingWrap = false;
+        view.wrapUnsettled = false;
+        view.startCell = 0;
+        view.cursorCell = 0;
+        view.rowsShown = 1;
+        from = 0;
+    }
+    layOut(view, editor);
+    writeCharacters(view, editor, from, total, out);
+    rememberShown(view, editor);
+}
+
+bool movesBack(const LineView& view) {
+    const TerminalCapabilities& terminal = terminalOf(view);
+    return canMoveLeft(terminal) && canMoveUp(terminal);
 }
 
 }  // namespace
 
 LineView startLineView(const ScreenModel& screen) {
     LineView view;
-    view.startCell = screen.pendingWrap ? screenWidth : screen.column - 1;
+    view.capabilities = screen.capabilities;
+    view.width = screen.width;
+    view.lastColumn = screen.lastColumn;
+    view.rules = screen.rules;
+    view.startCell = screen.pendingWrap ? view.width : screen.column - 1;
     view.cursorCell = view.startCell;
-    view.pendingWrap = screen.pendingWrap;
+    // Where the terminal went on to the next row, that row exists.
+    view.pendingWrap = screen.pendingWrap && view.lastColumn == LastColumn::waits;
+    view.rowsShown = view.pendingWrap ? 1 : view.startCell / view.width + 1;
+    view.cells.assign(1, view.startCell);
+    view.shownEnd = view.startCell;
     return view;
 }
 
 void appendLineUpdate(LineView& view, const LineEditor& editor, const EditResult& result,
                       std::string& out) {
+    if (!movesBack(view)) {
+        drawWithoutMoves(view, editor, result, out);
+        return;
+    }
     switch (result.outcome) {
     case EditOutcome::unchanged:
     case EditOutcome::refused: return;
@@ -295,11 +475,13 @@ void appendLineUpdate(LineView& view, const LineEditor& editor, const EditResult
 }
 
 void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& out) {
+    if (!movesBack(view)) return;
     const std::size_t total = characterTotal(editor);
+    layOut(view, editor);
     const int cell = cellOf(view, total);
-    if (cell > 0 && cell % screenWidth == 0) {
-        // The line ends in column 80: the cursor waits there, even when the
-        // row below exists already, so that the line break after Enter
+    if (cell > 0 && cell % view.width == 0 && view.lastColumn == LastColumn::waits) {
+        // The line ends in the last column: the cursor waits there, even when
+        // the row below exists already, so that the line break after Enter
         // leaves no empty row and "*Break*" follows on the next row.
         if (view.cursorCell != cell || !view.pendingWrap) {
             standAtRowEnd(view, editor, total, cell, out);
@@ -307,18 +489,30 @@ void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& 
         return;
     }
     moveCursor(view, editor, total, cell, out);
+    settleWrap(view, editor, out);
 }
 
 ScreenModel screenAfterLine(const LineView& view, const ScreenModel& before) {
-    const CursorPlace place = placeOf(view.cursorCell, view.pendingWrap);
     ScreenModel after = before;
-    after.column = place.column;
-    after.pendingWrap = place.pendingWrap;
     after.heldBlanks = 0;
     // Behind the answer may stand cells that an edit erased; the rows below
     // stay blank unless the answer reached them.
     after.rowAheadBlank = false;
-    after.rowsBelowBlank = before.rowsBelowBlank && view.rowsShown - 1 <= place.row;
+    if (view.lastColumn == LastColumn::waits || view.pendingWrap) {
+        const CursorPlace place = placeOf(view, view.cursorCell, view.pendingWrap);
+        after.column = place.column;
+        after.pendingWrap = place.pendingWrap;
+        after.rowsBelowBlank = before.rowsBelowBlank && view.rowsShown - 1 <= place.row;
+        return after;
+    }
+    // The cursor went on to column 1 of the row after a full one: a line
+    // break there would leave that row empty.
+    const bool wrapped = view.cursorCell > 0 && view.cursorCell % view.width == 0 &&
+                         view.cursorCell == view.cells.back();
+    after.column = wrapped ? view.width : view.cursorCell % view.width + 1;
+    after.pendingWrap = wrapped;
+    const int row = view.cursorCell / view.width;
+    after.rowsBelowBlank = before.rowsBelowBlank && view.rowsShown - 1 <= row;
     return after;
 }
 

@@ -14,17 +14,31 @@
 namespace mvgen {
 
 // What the terminal shows of the line, and where its cursor stands. Cells
-// are counted from column 1 of the row on which the answer began; the first
-// character stands in cell `startCell` (the prompt fills the cells before).
+// are counted from column 1 of the row on which the answer began, `width`
+// to a row; the first character stands in cell `startCell` (the prompt
+// fills the cells before). A wide character takes two cells and never
+// starts in a row's last cell (that cell stays blank); a combining
+// character takes none of its own.
 struct LineView {
+    const TerminalCapabilities* capabilities = nullptr;
+    int width = screenWidth;
+    LastColumn lastColumn = LastColumn::waits;
+    TextRules rules = TextRules::utf8Columns;
     int startCell = 0;
     int cursorCell = 0;        // logical cell of the cursor
-    bool pendingWrap = false;  // the cursor waits at column 80 of the row before
-    int rowsShown = 1;         // rows from the first that exist on the screen
+    bool pendingWrap = false;  // the cursor waits in the last column of the row before
+    // The cursor reached a row's end on a terminal that may or may not have
+    // gone on to the next row (LastColumn::unknown): settled before a move.
+    bool wrapUnsettled = false;
+    int rowsShown = 1;  // rows from the first that exist on the screen
     // The line as the screen shows it, to tell an edit that only shifted
     // the rest of the line from one that changed it.
     std::string shownText;
     std::vector<std::uint8_t> shownLengths;
+    int shownEnd = 0;  // the cell behind the last character shown
+    bool shownOneCellEach = true;
+    // The cell of each character of the line being drawn, and behind the last.
+    std::vector<int> cells;
 };
 
 // Number of characters the screen shows.

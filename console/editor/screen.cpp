@@ -2,29 +2,61 @@
 
 #include <algorithm>
 
-#include "console/editor/text.hpp"
-
 namespace mvgen {
 
 namespace {
 
-// The cheapest way to go from one column to another on the same row, the
-// cursor not in the pending-wrap state.
-std::string horizontalMove(int from, int to, std::string_view rewrite) {
-    if (from == to) return {};
-    std::string best = "\x1b[" + std::to_string(to) + "G";
-    const auto consider = [&best](std::string candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
-    };
-    if (to == 1) consider("\r");
-    if (to < from) {
-        consider(std::string(static_cast<std::size_t>(from - to), '\b'));
-        consider(controlSequence(static_cast<std::size_t>(from - to), 'D'));
-    } else {
-        consider(controlSequence(static_cast<std::size_t>(to - from), 'C'));
-        if (!rewrite.empty()) consider(std::string(rewrite));
+const char* const replacementCharacter = "\xEF\xBF\xBD";
+
+const TerminalCapabilities& terminalOf(const ScreenModel& screen) {
+    static const TerminalCapabilities assumed = xtermCapabilities();
+    return screen.capabilities != nullptr ? *screen.capabilities : assumed;
+}
+
+// The cheaper of a single-step sequence sent `count` times and the counted
+// sequence; empty when the terminal has neither.
+std::string repeatedOrCounted(const std::string& single, const CountedSequence& counted,
+                              std::size_t count) {
+    std::string best = expandCounted(counted, static_cast<int>(count));
+    if (!single.empty() && (best.empty() || single.size() * count <= best.size())) {
+        best.clear();
+        for (std::size_t i = 0; i < count; ++i) best += single;
     }
     return best;
+}
+
+// The cheapest way to go from one column to another on the same row, the
+// cursor not in the pending-wrap state, among the terminal's sequences.
+std::string horizontalMove(const TerminalCapabilities& terminal, int from, int to,
+                           std::string_view rewrite) {
+    if (from == to) return {};
+    std::string best = expandCounted(terminal.toColumn, to - 1);
+    const auto consider = [&best](std::string candidate) {
+        if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) {
+            best = std::move(candidate);
+        }
+    };
+    if (to == 1) consider(terminal.carriageReturn);
+    if (to < from) {
+        consider(
+            repeatedOrCounted(terminal.left, terminal.leftBy, static_cast<std::size_t>(from - to)));
+    } else {
+        consider(repeatedOrCounted(terminal.right, terminal.rightBy,
+                                   static_cast<std::size_t>(to - from)));
+        consider(std::string(rewrite));
+    }
+    return best;
+}
+
+// Written bytes took the terminal's cursor to the end of a row. On a
+// terminal that may or may not wrap there at once, a blank in column 1 of
+// the next row and a carriage return leave it in column 1 of that row on
+// both kinds.
+void settleWrap(const ScreenModel& screen, std::string& out) {
+    if (screen.kind != OutputKind::terminal || screen.lastColumn != LastColumn::unknown) return;
+    if (!screen.pendingWrap) return;
+    out += ' ';
+    out += terminalOf(screen).carriageReturn;
 }
 
 // Whether a blank written now lands on a cell known to be blank.
@@ -34,17 +66,23 @@ bool canHoldBlank(const ScreenModel& screen) {
 
 // The held blanks fill the row from its first column: a line of blanks only.
 bool heldBlanksFillRow(const ScreenModel& screen) {
-    const int pastRun = screen.pendingWrap ? screenWidth + 1 : screen.column;
+    const int pastRun = screen.pendingWrap ? screen.width + 1 : screen.column;
     return pastRun - screen.heldBlanks == 1;
 }
 
 // Moves over characters that fit in the rest of the row.
 void advanceColumns(ScreenModel& screen, int count) {
     screen.column += count;
-    if (screen.column > screenWidth) {
-        screen.column = screenWidth;
+    if (screen.column > screen.width) {
+        screen.column = screen.width;
         screen.pendingWrap = true;
     }
+}
+
+// Moves over characters written now.
+void advanceWritten(ScreenModel& screen, int count, std::string& out) {
+    advanceColumns(screen, count);
+    settleWrap(screen, out);
 }
 
 void holdBlanks(ScreenModel& screen, int count) {
@@ -56,7 +94,7 @@ void holdBlanks(ScreenModel& screen, int count) {
 void appendAsciiRun(ScreenModel& screen, std::string_view run, std::string& out) {
     if (!canHoldBlank(screen)) {
         out += run;
-        advanceColumns(screen, static_cast<int>(run.size()));
+        advanceWritten(screen, static_cast<int>(run.size()), out);
         return;
     }
     while (!run.empty()) {
@@ -69,12 +107,51 @@ void appendAsciiRun(ScreenModel& screen, std::string_view run, std::string& out)
         const std::size_t others = std::min(run.find(' '), run.size());
         sendHeldBlanks(screen, out);
         out += run.substr(0, others);
-        advanceColumns(screen, static_cast<int>(others));
+        advanceWritten(screen, static_cast<int>(others), out);
         run.remove_prefix(others);
     }
 }
 
+LastColumn lastColumnAt(const TerminalCapabilities& capabilities, int columns) {
+    // Wider than the screen's 80 columns, the terminal never wraps at column
+    // 80 of its own; the program breaks the line there itself.
+    return columns > screenWidth ? LastColumn::waits : capabilities.lastColumn;
+}
+
+int widthFor(int columns) {
+    // A window too narrow for anything keeps a few columns to write in.
+    constexpr int narrowest = 8;
+    return columns <= 0 ? screenWidth : std::clamp(columns, narrowest, screenWidth);
+}
+
 }  // namespace
+
+ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns, TextRules rules) {
+    ScreenModel screen;
+    screen.kind = OutputKind::terminal;
+    screen.width = widthFor(columns);
+    screen.lastColumn = lastColumnAt(capabilities, columns);
+    screen.rules = rules;
+    screen.capabilities = &capabilities;
+    const CountedSequence& forward = capabilities.rightBy;
+    screen.forward.one = capabilities.right;
+    screen.forward.countedBefore = forward.offset == 0 ? forward.before : std::string();
+    screen.forward.countedAfter = forward.offset == 0 ? forward.after : std::string();
+    return screen;
+}
+
+void resizeScreen(ScreenModel& screen, int columns) {
+    if (screen.capabilities == nullptr) return;
+    screen.width = widthFor(columns);
+    screen.lastColumn = lastColumnAt(*screen.capabilities, columns);
+    if (screen.column > screen.width) {
+        screen.column = screen.width;
+        screen.pendingWrap = false;
+    }
+    // What the screen holds was laid out for the old width.
+    screen.rowAheadBlank = false;
+    screen.rowsBelowBlank = false;
+}
 
 std::string blanksOrForward(const CursorForward& forward, int count) {
     std::string best(static_cast<std::size_t>(count), ' ');
@@ -96,30 +173,37 @@ void sendHeldBlanks(ScreenModel& screen, std::string& out) {
         out += blanksOrForward(screen.forward, held);
         return;
     }
-    // A blank in column 80 leaves the terminal's cursor as any character
-    // there does; a cursor-forward sequence would stop short of that.
+    // A blank in the last column leaves the terminal's cursor as any
+    // character there does; a cursor-forward sequence would stop short of
+    // that.
     if (held > 1) out += blanksOrForward(screen.forward, held - 1);
     out += ' ';
-}
-
-std::string controlSequence(std::size_t count, char final) {
-    std::string sequence = "\x1b[";
-    if (count != 1) sequence += std::to_string(count);
-    sequence += final;
-    return sequence;
+    settleWrap(screen, out);
 }
 
 int roomLeft(const ScreenModel& screen) {
-    return screen.pendingWrap ? 0 : screenWidth + 1 - screen.column;
+    return screen.pendingWrap ? 0 : screen.width + 1 - screen.column;
 }
 
 void appendLineBreak(ScreenModel& screen, std::string& out) {
-    if (screen.heldBlanks > 0 && heldBlanksFillRow(screen)) {
-        out.append(static_cast<std::size_t>(screen.heldBlanks), ' ');
+    // Whether the terminal's cursor went on to the next row by itself: only
+    // when the characters up to the last column were written.
+    bool wrapped = screen.pendingWrap && screen.lastColumn != LastColumn::waits;
+    if (screen.heldBlanks > 0) {
+        if (heldBlanksFillRow(screen)) {
+            out.append(static_cast<std::size_t>(screen.heldBlanks), ' ');
+            settleWrap(screen, out);
+        } else {
+            wrapped = false;
+        }
     }
     // Blanks behind the row's last character are blank cells already.
     screen.heldBlanks = 0;
-    out += screen.kind == OutputKind::terminal ? "\r\n" : "\n";
+    if (screen.kind != OutputKind::terminal) {
+        out += '\n';
+    } else if (!wrapped) {
+        out += "\r\n";
+    }
     screen.column = 1;
     screen.pendingWrap = false;
     screen.rowAheadBlank = screen.rowsBelowBlank;
@@ -127,7 +211,20 @@ void appendLineBreak(ScreenModel& screen, std::string& out) {
 
 void appendClearScreen(ScreenModel& screen, std::string& out) {
     screen.heldBlanks = 0;
-    out += screen.kind == OutputKind::terminal ? "\x1b[H\x1b[J" : "\f";
+    if (screen.kind != OutputKind::terminal) {
+        out += '\f';
+    } else if (!terminalOf(screen).clearScreen.empty()) {
+        out += terminalOf(screen).clearScreen;
+    } else {
+        // A terminal that cannot clear (TERM=dumb) starts the next screen on
+        // a row of its own, and nothing is known to be blank.
+        if (screen.column != 1 || screen.pendingWrap) appendLineBreak(screen, out);
+        screen.column = 1;
+        screen.pendingWrap = false;
+        screen.rowAheadBlank = false;
+        screen.rowsBelowBlank = false;
+        return;
+    }
     screen.column = 1;
     screen.pendingWrap = false;
     screen.rowAheadBlank = true;
@@ -135,34 +232,43 @@ void appendClearScreen(ScreenModel& screen, std::string& out) {
 }
 
 void appendBeep(const ScreenModel& screen, std::string& out) {
-    if (screen.kind == OutputKind::terminal) out += '\a';
+    if (screen.kind == OutputKind::terminal) out += terminalOf(screen).beep;
 }
 
 std::string_view shownCharacter(OutputKind kind, std::string_view character) {
     if (kind != OutputKind::terminal || character.empty()) return character;
-    const auto first = static_cast<unsigned char>(character[0]);
-    const bool strayByte = character.size() == 1 && first >= 0x80;
-    // U+0080 to U+009F: a terminal takes them for C1 controls (U+009B is CSI).
-    const bool c1Control =
-        character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
-    return strayByte || c1Control ? "\xEF\xBF\xBD" : character;
+    return shownCharacter(characterAt(TextRules::utf8Columns, character, 0), character);
+}
+
+std::string_view shownCharacter(const CharacterCells& cells, std::string_view character) {
+    return cells.shownAsIs ? character : replacementCharacter;
 }
 
 void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& out) {
-    // The program breaks lines at column 80 itself, so that a wider
+    // The program breaks lines at the last column itself, so that a wider
     // terminal shows the same screens.
     if (screen.pendingWrap) appendLineBreak(screen, out);
     if (bytes == " " && canHoldBlank(screen)) {
         holdBlanks(screen, 1);
         return;
     }
-    sendHeldBlanks(screen, out);
-    out += shownCharacter(screen.kind, bytes);
-    if (screen.column == screenWidth) {
-        screen.pendingWrap = true;
-    } else {
-        ++screen.column;
+    if (screen.kind != OutputKind::terminal) {
+        out += bytes;
+        advanceColumns(screen, 1);
+        return;
     }
+    const CharacterCells cells = characterAt(screen.rules, bytes, 0);
+    if (cells.cells > roomLeft(screen)) {
+        // A wide character in the last column: a blank there, and the
+        // character on the next row.
+        sendHeldBlanks(screen, out);
+        out += ' ';
+        advanceWritten(screen, 1, out);
+        appendLineBreak(screen, out);
+    }
+    sendHeldBlanks(screen, out);
+    out += shownCharacter(cells, bytes);
+    advanceWritten(screen, cells.cells, out);
 }
 
 void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out) {
@@ -170,15 +276,17 @@ void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out)
         // A run of ASCII characters that fits in the row goes out in one
         // piece: written character by character, the screens took a fifth
         // of a scripted run's time.
-        const std::size_t room =
-            screen.pendingWrap ? screenWidth : static_cast<std::size_t>(roomLeft(screen));
+        const std::size_t room = screen.pendingWrap ? static_cast<std::size_t>(screen.width)
+                                                    : static_cast<std::size_t>(roomLeft(screen));
         std::size_t run = 0;
         while (run < room && offset + run < text.size() &&
                static_cast<unsigned char>(text[offset + run]) < 0x80) {
             ++run;
         }
         if (run == 0) {
-            const std::size_t length = characterLengthAt(text, offset);
+            const std::size_t length = screen.kind == OutputKind::terminal
+                                           ? characterAt(screen.rules, text, offset).length
+                                           : characterLengthAt(text, offset);
             appendCharacter(screen, text.substr(offset, length), out);
             offset += length;
             continue;
@@ -191,33 +299,43 @@ void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out)
 
 void appendByWritingRule(ScreenModel& screen, std::string_view text, std::string& out) {
     const bool rowStarted = screen.column != 1 || screen.pendingWrap;
-    if (rowStarted && !text.empty() &&
-        characterCount(text) > static_cast<std::size_t>(roomLeft(screen))) {
+    const std::size_t cells = screen.kind == OutputKind::terminal ? cellCount(screen.rules, text)
+                                                                  : characterCount(text);
+    if (rowStarted && !text.empty() && cells > static_cast<std::size_t>(roomLeft(screen))) {
         appendLineBreak(screen, out);
     }
     appendWrapped(screen, text, out);
 }
 
-void appendCursorMove(const CursorPlace& from, const CursorPlace& to, std::string_view rewrite,
-                      std::string& out) {
+void appendCursorMove(const TerminalCapabilities& capabilities, const CursorPlace& from,
+                      const CursorPlace& to, std::string_view rewrite, std::string& out) {
     int column = from.column;
     if (from.pendingWrap) {
         // Terminals differ on relative moves out of the pending-wrap state;
         // a carriage return settles it the same way everywhere.
-        out += '\r';
+        out += capabilities.carriageReturn;
         column = 1;
         rewrite = {};
     }
-    if (to.row < from.row) out += controlSequence(static_cast<std::size_t>(from.row - to.row), 'A');
+    if (to.row < from.row) {
+        out += repeatedOrCounted(capabilities.up, capabilities.upBy,
+                                 static_cast<std::size_t>(from.row - to.row));
+    }
     if (to.row > from.row) {
-        const int rows = to.row - from.row;
-        // With output processing off, LF moves straight down; the rows
-        // below exist already, so nothing scrolls.
-        out += rows <= 3 ? std::string(static_cast<std::size_t>(rows), '\n')
-                         : controlSequence(static_cast<std::size_t>(rows), 'B');
+        // The rows below exist already, so nothing scrolls.
+        out += repeatedOrCounted(capabilities.down, capabilities.downBy,
+                                 static_cast<std::size_t>(to.row - from.row));
     }
     if (to.row != from.row) rewrite = {};
-    out += horizontalMove(column, to.column, rewrite);
+    out += horizontalMove(capabilities, column, to.column, rewrite);
+}
+
+std::string insertCellsSequence(const TerminalCapabilities& capabilities, std::size_t count) {
+    return repeatedOrCounted(capabilities.insertCell, capabilities.insertCells, count);
+}
+
+std::string deleteCellsSequence(const TerminalCapabilities& capabilities, std::size_t count) {
+    return repeatedOrCounted(capabilities.deleteCell, capabilities.deleteCells, count);
 }
 
 }  // namespace mvgen

@@ -3,23 +3,19 @@
 // The program's own model of the cursor and the bytes that drive it. The
 // terminal is never asked where its cursor is: every move is computed here.
 //
-// Every terminal control sequence the program writes (ECMA-48):
-//   CR (0x0D), LF (0x0A)     line break as CR LF; CR alone to column 1
-//   BS (0x08)                one column left
-//   BEL (0x07)               the beep
-//   ESC [ H  ESC [ J         clear the screen: cursor home, erase to its end
-//   ESC [ J                  erase from the cursor to the end of the screen
-//   ESC [ K                  erase from the cursor to the end of the row
-//   ESC [ n A / ESC [ n B    cursor up / down n rows (n omitted for 1)
-//   ESC [ n C / ESC [ n D    cursor right / left n columns (n omitted for 1)
-//   ESC [ n G                cursor to column n
-//   ESC [ n @ / ESC [ n P    insert / delete n cells at the cursor, shifting
-//                            the rest of the row (an edit in a long line)
-// Output that is not a terminal gets none of these: a line break is LF, a
-// cleared screen is one form feed (0x0C), and there is no beep.
+// On a terminal every control sequence comes from the terminal's
+// capabilities (capabilities.hpp), and the screen is as wide as the
+// terminal up to 80 columns. A line break is CR LF; with output processing
+// off a line feed moves straight down, on every terminal.
+// Output that is not a terminal gets no control sequences: a line break is
+// LF, a cleared screen is one form feed (0x0C), there is no beep, and the
+// text is laid out for 80 columns of one character each.
 
 #include <string>
 #include <string_view>
+
+#include "console/editor/capabilities.hpp"
+#include "console/editor/text.hpp"
 
 namespace mvgen {
 
@@ -35,9 +31,12 @@ struct CursorForward {
     std::string countedAfter = "C";
 };
 
-// Where the cursor stands. After a character in column 80 the cursor is in
-// the pending-wrap state: the next character goes to column 1 of the next
-// row, while a line break only moves to the next row.
+// Where the cursor stands. After a character in the last column (`width`)
+// the cursor is in the pending-wrap state: the next character goes to
+// column 1 of the next row, while a line break only moves to the next row.
+// On a terminal whose cursor goes on to the next row at once (`lastColumn`
+// wraps or unknown), the cursor already stands in column 1 of that row in
+// this state, and a line break writes nothing.
 //
 // On a terminal the model also knows where the screen is blank: the rest of
 // the cursor's row, and every row below it, once the screen was cleared and
@@ -55,12 +54,25 @@ struct ScreenModel {
     bool rowsBelowBlank = false;  // the rows below the cursor's row
     int heldBlanks = 0;           // blanks in the model not sent yet
     CursorForward forward;
+    int width = screenWidth;
+    // How the terminal treats its last column, when `width` is its last.
+    LastColumn lastColumn = LastColumn::waits;
+    TextRules rules = TextRules::utf8Columns;
+    // The terminal's sequences; null for output that is no terminal (and,
+    // on a terminal, for an xterm's).
+    const TerminalCapabilities* capabilities = nullptr;
 };
 
-// ESC [ n and the final byte; n is left out when it is 1.
-std::string controlSequence(std::size_t count, char final);
+// The model for a terminal with these capabilities and `columns` columns
+// (0: unknown, taken as 80): as wide as the terminal up to 80 columns.
+ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns, TextRules rules);
 
-// Room left on the current row: 81 minus the column, 0 while a wrap is pending.
+// The same terminal, grown or shrunk to `columns`; the cursor stays within
+// the row.
+void resizeScreen(ScreenModel& screen, int columns);
+
+// Room left on the current row: the cells from the cursor to the last
+// column, 0 while a wrap is pending.
 int roomLeft(const ScreenModel& screen);
 
 // Sends the blanks held so far, so that the terminal's cursor stands where
@@ -78,9 +90,14 @@ void appendBeep(const ScreenModel& screen, std::string& out);
 // they give a broken sequence, and a later byte could join it. So is a C1
 // control character, which the terminal would obey instead of showing.
 std::string_view shownCharacter(OutputKind kind, std::string_view character);
-// One character's bytes; breaks the line first where it would pass column 80.
+// The same by the rules of the locale: in a single-byte locale every byte
+// is shown as it is.
+std::string_view shownCharacter(const CharacterCells& cells, std::string_view character);
+// One character's bytes; breaks the line first where it would pass the last
+// column. A wide character never starts in the last column: a blank fills
+// that cell, as terminals leave it.
 void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& out);
-// Each character of the text in turn, wrapping at column 80.
+// Each character of the text in turn, wrapping at the last column.
 void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out);
 // The writing rule: a text that does not fit in the rest of a started row
 // begins on the next row; then it is written wrapping at column 80.
@@ -94,9 +111,16 @@ struct CursorPlace {
 };
 
 // Appends the shortest bytes that move the cursor from one place to
-// another. `rewrite`, when not empty, holds the characters that stand between
-// the two places on one row: writing them again moves right as well.
-void appendCursorMove(const CursorPlace& from, const CursorPlace& to, std::string_view rewrite,
-                      std::string& out);
+// another with the terminal's sequences. `rewrite`, when not empty, holds
+// the characters that stand between the two places on one row: writing them
+// again moves right as well. The terminal must be able to move left and up
+// (canMoveLeft, canMoveUp).
+void appendCursorMove(const TerminalCapabilities& capabilities, const CursorPlace& from,
+                      const CursorPlace& to, std::string_view rewrite, std::string& out);
+
+// The terminal's sequence for inserting or deleting `count` cells at the
+// cursor; empty when it has neither the counted nor the single form.
+std::string insertCellsSequence(const TerminalCapabilities& capabilities, std::size_t count);
+std::string deleteCellsSequence(const TerminalCapabilities& capabilities, std::size_t count);
 
 }  // namespace mvgen

@@ -1,6 +1,100 @@
 #include "console/editor/text.hpp"
 
+#include <cstdlib>
+#include <cwchar>
+
 namespace mvgen {
+
+namespace {
+
+// The cells of the UTF-8 character of `length` bytes at the start of the
+// text, by the C library; -1 for one it cannot show.
+int utf8CharacterCells(std::string_view text, std::size_t length) {
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const std::size_t converted = std::mbrtowc(&wide, text.data(), length, &state);
+    // A locale that is no UTF-8 one cannot say; the character is one cell.
+    if (converted != length) return 1;
+    return ::wcwidth(wide);
+}
+
+CharacterCells utf8CellsAt(std::string_view text, std::size_t offset) {
+    const std::string_view rest = text.substr(offset);
+    const std::size_t sequence = utf8SequenceLength(rest);
+    CharacterCells character{1, 1, true};
+    if (sequence == 0) {
+        // A stray byte stands as U+FFFD; an ASCII character may carry
+        // combining characters.
+        if (static_cast<unsigned char>(rest[0]) >= 0x80) return CharacterCells{1, 1, false};
+    } else {
+        const int cells = utf8CharacterCells(rest, sequence);
+        // A character the terminal cannot show, or a combining character
+        // with nothing before it to join, stands as U+FFFD in a cell of its
+        // own.
+        if (cells <= 0) return CharacterCells{sequence, 1, false};
+        character = CharacterCells{sequence, cells, true};
+    }
+    while (character.length < rest.size()) {
+        const std::string_view next = rest.substr(character.length);
+        const std::size_t mark = utf8SequenceLength(next);
+        if (mark == 0 || utf8CharacterCells(next, mark) != 0) break;
+        character.length += mark;
+    }
+    return character;
+}
+
+}  // namespace
+
+bool joinsPreviousCharacter(TextRules rules, std::string_view character) {
+    if (rules != TextRules::utf8Cells) return false;
+    const std::size_t sequence = utf8SequenceLength(character);
+    return sequence != 0 && utf8CharacterCells(character, sequence) == 0;
+}
+
+TextRules textRulesOfLocale() {
+    return MB_CUR_MAX == 1 ? TextRules::singleByte : TextRules::utf8Cells;
+}
+
+CharacterCells characterAt(TextRules rules, std::string_view text, std::size_t offset) {
+    switch (rules) {
+    case TextRules::singleByte: return CharacterCells{1, 1, true};
+    case TextRules::utf8Cells: return utf8CellsAt(text, offset);
+    case TextRules::utf8Columns: break;
+    }
+    const std::size_t length = characterLengthAt(text, offset);
+    const auto first = static_cast<unsigned char>(text[offset]);
+    // U+0080 to U+009F: a terminal takes them for C1 controls.
+    const bool c1Control =
+        length == 2 && first == 0xC2 && static_cast<unsigned char>(text[offset + 1]) < 0xA0;
+    return CharacterCells{length, 1, !(length == 1 && first >= 0x80) && !c1Control};
+}
+
+std::size_t characterCount(TextRules rules, std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t offset = 0; offset < text.size();
+         offset += characterAt(rules, text, offset).length) {
+        ++count;
+    }
+    return count;
+}
+
+std::size_t cellCount(TextRules rules, std::string_view text) {
+    std::size_t cells = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const CharacterCells character = characterAt(rules, text, offset);
+        cells += static_cast<std::size_t>(character.cells);
+        offset += character.length;
+    }
+    return cells;
+}
+
+std::string_view firstCharacters(TextRules rules, std::string_view text, std::size_t count) {
+    std::size_t offset = 0;
+    for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken) {
+        offset += characterAt(rules, text, offset).length;
+    }
+    return text.substr(0, offset);
+}
 
 bool isUtf8LeadByte(unsigned char byte) { return byte >= 0xC2 && byte <= 0xF4; }
 

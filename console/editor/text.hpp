@@ -1,7 +1,9 @@
 #pragma once
 
-// Characters of answer text: a valid UTF-8 sequence is one character, any
-// other byte is one character of its own. Each character takes one column.
+// Characters of answer text. Without rules named, a valid UTF-8 sequence is
+// one character, any other byte is one character of its own, and each takes
+// one column: output that is no terminal is laid out so. On a terminal the
+// caller's locale decides (TextRules).
 
 #include <cstddef>
 #include <string>
@@ -28,6 +30,47 @@ std::size_t characterCount(std::string_view text);
 
 // The first `count` characters of the text, never splitting a character.
 std::string_view firstCharacters(std::string_view text, std::size_t count);
+
+// How a terminal's text splits into characters and how many cells each
+// takes on its screen.
+enum class TextRules {
+    // Each UTF-8 sequence or stray byte one character of one column: output
+    // that is no terminal, whose bytes stay as they always were.
+    utf8Columns,
+    // A UTF-8 locale: widths from the C library (wcwidth), a wide character
+    // two cells, and a combining character (no cells) joins the character
+    // before it, so editing never separates them.
+    utf8Cells,
+    // A single-byte locale (C, POSIX, ISO-8859-x, code pages): every byte
+    // is one character of one cell, shown as typed.
+    singleByte,
+};
+
+// The rules of the locale that LC_CTYPE names now (after the program's
+// setlocale): single-byte, or UTF-8 for any multi-byte locale.
+TextRules textRulesOfLocale();
+
+struct CharacterCells {
+    std::size_t length = 1;  // bytes, the combining characters after it included
+    int cells = 1;           // 1 or 2 (a wide character)
+    bool shownAsIs = true;   // false: no character the terminal can show, sent as U+FFFD
+};
+
+// The character that starts at `offset` (offset < text.size()).
+CharacterCells characterAt(TextRules rules, std::string_view text, std::size_t offset);
+
+// Whether the character is a combining one (no cells of its own), which
+// joins the character before it.
+bool joinsPreviousCharacter(TextRules rules, std::string_view character);
+
+// Number of characters in the text by the rules.
+std::size_t characterCount(TextRules rules, std::string_view text);
+
+// Number of cells the text takes on one long row.
+std::size_t cellCount(TextRules rules, std::string_view text);
+
+// The first `count` characters by the rules, never splitting one.
+std::string_view firstCharacters(TextRules rules, std::string_view text, std::size_t count);
 
 // A byte that never belongs in an answer: below 0x20, or 0x7F.
 constexpr bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }

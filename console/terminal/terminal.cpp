@@ -30,6 +30,7 @@ struct TerminalState {
     volatile sig_atomic_t wanted = 0;  // raw modes belong on the terminal while in the foreground
     volatile sig_atomic_t breakArrived = 0;
     volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t woken = 0;  // wakeInputWait was called
     int wakePipe[2] = {-1, -1};
     bool outputIsInputTerminal = false;
     bool outputLost = false;
@@ -256,6 +257,11 @@ void discardTerminalOutput() {
     (void)tcflow(STDOUT_FILENO, TCOON);
 }
 
+void wakeInputWait() {
+    state.woken = 1;
+    wakeWaiter();
+}
+
 bool breakPending() { return state.breakArrived != 0; }
 
 void clearBreak() {
@@ -271,6 +277,10 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
             state.continued = 0;
             return InputWait::continued;
         }
+        if (state.woken != 0) {
+            state.woken = 0;
+            return InputWait::woken;
+        }
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
         const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
         if (ready < 0) {
@@ -278,7 +288,7 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
             return InputWait::endOfInput;
         }
         if (state.breakArrived != 0) return InputWait::breakKey;
-        if (state.continued != 0) continue;
+        if (state.continued != 0 || state.woken != 0) continue;
         if (ready == 0) return InputWait::timeout;
         if (watched[1].revents != 0) drainWakePipe();
         if (watched[0].revents == 0) continue;

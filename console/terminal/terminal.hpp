@@ -36,13 +36,18 @@ void discardTerminalInput();
 // that was held back flow again, as the terminal's own interrupt key did.
 void discardTerminalOutput();
 
-enum class InputWait { data, timeout, endOfInput, breakKey, continued };
+enum class InputWait { data, timeout, endOfInput, breakKey, continued, woken };
 
 // Waits up to `timeoutMs` milliseconds (-1: without limit, 0: not at all)
 // for input bytes, appending them to `bytes`, or for a break. `continued`:
 // the program was stopped and continued meanwhile, so the screen may need
-// drawing again.
+// drawing again. `woken`: wakeInputWait was called (the window changed
+// size, say: console/terminal/window.hpp).
 InputWait waitForInput(int timeoutMs, std::string& bytes);
+
+// Wakes a waitForInput that blocks, or makes the next one return at once;
+// safe in a signal handler.
+void wakeInputWait();
 
 // Whether a break (SIGINT, SIGQUIT) arrived and has not been taken yet.
 bool breakPending();

@@ -175,24 +175,31 @@ STARTS = [
 ]
 
 
+# The terminals the streams run on, in turn: an xterm, one without insert
+# and delete character or an absolute column, and one that wraps at once
+# after the last column.
+TERMINALS = [h.XTERM] + [t for t in h.TERMINALS if t.name in ("vt100", "ansi")]
+
+
 class RandomKeys(unittest.TestCase):
     def test_random_key_streams(self):
         totals = {"sessions": 0, "bursts": 0, "keys": 0, "bytes": 0}
         for seed in range(SESSIONS):
             prompt, path = STARTS[seed % len(STARTS)]
-            with self.subTest(seed=seed, prompt=prompt):
-                counts = self.run_session(seed, prompt, path())
+            terminal = TERMINALS[seed % len(TERMINALS)]
+            with self.subTest(seed=seed, prompt=prompt, terminal=terminal.name):
+                counts = self.run_session(seed, prompt, path(), terminal)
                 for name, count in counts.items():
                     totals[name] += count
                 totals["sessions"] += 1
         print("\nrandom key streams: %(sessions)d sessions, %(bursts)d bursts, %(keys)d keys, "
               "%(bytes)d bytes" % totals)
 
-    def run_session(self, seed, prompt, steps):
+    def run_session(self, seed, prompt, steps, terminal):
         generator = random.Random(seed)
         model = Model()
         counts = {"bursts": 0, "keys": 0, "bytes": 0}
-        with h.Session().start() as session:
+        with h.Session(terminal=terminal).start() as session:
             h.drive(session, steps)
             session.wait_prompt(prompt)
             for _ in range(BURSTS_PER_SESSION):
@@ -207,6 +214,7 @@ class RandomKeys(unittest.TestCase):
                 session.settle()
                 session.check_line(prompt, "".join(model.text), model.position)
             self.end_by_break(session, seed, prompt, "".join(model.text))
+            session.check_nothing_lacked()
         return counts
 
     def end_by_break(self, session, seed, prompt, text):

@@ -56,6 +56,60 @@ KEY = {
 
 KEY_WAIT = "Press any key to continue..."
 
+
+class Terminal:
+    """A kind of terminal for the emulator to be: the TERM it gives mvgen
+    (None: unset), the screen operations it lacks (pyte's names; a lacked
+    sequence changes nothing and is recorded, so a test can say that mvgen
+    never sent it), whether it wraps at once after the last column (no
+    pending wrap), and the bytes its keys send where they differ from an
+    xterm's."""
+
+    def __init__(self, name, term, lacks=(), wraps_at_once=False, keys=None):
+        self.name = name
+        self.term = term
+        self.lacks = frozenset(lacks)
+        self.wraps_at_once = wraps_at_once
+        self.keys = dict(KEY, **(keys or {}))
+
+    def __repr__(self):
+        return self.name
+
+
+NO_INSERT_DELETE = ("insert_characters", "delete_characters")
+NO_COLUMN = ("cursor_to_column",)
+NO_MOVES = (NO_INSERT_DELETE + NO_COLUMN +
+            ("backspace", "cursor_up", "cursor_up1", "cursor_down", "cursor_down1",
+             "cursor_forward", "cursor_back", "cursor_position", "cursor_to_line",
+             "erase_in_line", "erase_in_display", "erase_characters", "reverse_index",
+             "insert_lines", "delete_lines"))
+
+XTERM = Terminal("xterm", "xterm")
+# Each as its terminfo entry describes it, and sending its own keys.
+TERMINALS = [
+    XTERM,
+    Terminal("vt100", "vt100", NO_INSERT_DELETE + NO_COLUMN,
+             keys={"left": b"\x1bOD", "right": b"\x1bOC", "home": b"\x01", "end": b"\x05",
+                   "backspace": b"\x08"}),
+    Terminal("vt220", "vt220", NO_COLUMN,
+             keys={"home": b"\x1b[1~", "end": b"\x1b[4~", "backspace": b"\x08"}),
+    Terminal("ansi", "ansi", wraps_at_once=True,
+             keys={"insert": b"\x1b[L", "delete": b"\x1b\x7f", "backspace": b"\x08"}),
+    Terminal("linux", "linux", keys={"home": b"\x1b[1~", "end": b"\x1b[4~"}),
+    Terminal("screen", "screen",
+             keys={"left": b"\x1bOD", "right": b"\x1bOC", "home": b"\x1b[1~",
+                   "end": b"\x1b[4~"}),
+    Terminal("dumb", "dumb", NO_MOVES, wraps_at_once=True,
+             keys={"home": b"\x01", "end": b"\x05"}),
+    # No TERM, as on a serial or modem line: a comms program's VT102
+    # emulation (pending wrap) and its ANSI one (wraps at once, Ins and Del
+    # as ESC [ @ and ESC 0x7F).
+    Terminal("unset, VT102", None, NO_INSERT_DELETE + NO_COLUMN,
+             keys={"backspace": b"\x08"}),
+    Terminal("unset, ANSI", None, NO_INSERT_DELETE + NO_COLUMN, wraps_at_once=True,
+             keys={"insert": b"\x1b[@", "delete": b"\x1b\x7f", "backspace": b"\x08"}),
+]
+
 # poll() and ppoll() by architecture, for telling an idle wait from a timed
 # one. On another machine `idle` could never be true: every settle would
 # time out with a misleading screen, so the harness refuses to load.
@@ -68,19 +122,54 @@ _POLL_CALLS = _POLL_CALLS_BY_MACHINE[platform.machine()]
 
 
 class _Screen(pyte.Screen):
-    """A pyte screen that counts the beeps."""
+    """A pyte screen that counts the beeps and is the given Terminal."""
 
-    def __init__(self, columns):
+    def __init__(self, columns, terminal=XTERM):
         super().__init__(columns, ROWS)
         self.bells = 0
+        self.terminal = terminal
+        self.lacked = []  # operations sent that the terminal lacks
+
+    def __getattr__(self, name):
+        # The stream sends what the terminal lacks here (see _stream_for):
+        # it changes nothing and is recorded.
+        if name.startswith("lacked_"):
+            return lambda *args, **kwargs: self.lacked.append(name[len("lacked_"):])
+        raise AttributeError(name)
 
     def bell(self, *args):
         self.bells += 1
 
+    def draw(self, data):
+        if not self.terminal.wraps_at_once:
+            super().draw(data)
+            return
+        # A character in the last column takes the cursor on to the next
+        # row at once, scrolling on the last row.
+        for character in data:
+            super().draw(character)
+            if self.cursor.x >= self.columns and pyte.modes.DECAWM in self.mode:
+                self.carriage_return()
+                self.linefeed()
+
+
+def _stream_for(screen):
+    """A byte stream into the screen that passes what its terminal lacks
+    to the screen's recorder instead of carrying it out."""
+    stream = pyte.ByteStream()
+    for table in ("basic", "escape", "csi"):
+        operations = getattr(pyte.ByteStream, table)
+        setattr(stream, table, {
+            key: "lacked_" + operation if operation in screen.terminal.lacks else operation
+            for key, operation in operations.items()})
+    stream.attach(screen)
+    return stream
+
 
 class Session:
     def __init__(self, hangup_signal=True, prepare=None, hold=False, columns=COLUMNS, via=None,
-                 arguments=(), output_to_file=False, ignored_signals=()):
+                 arguments=(), output_to_file=False, ignored_signals=(), terminal=XTERM,
+                 locale="C.UTF-8", window=None):
         """`arguments` go to mvgen's command line. `via`, when given, is
         called with the session and the command that runs mvgen, and returns
         the command to run in the pseudo-terminal instead (a client that
@@ -88,7 +177,9 @@ class Session:
         `on_close`. With `output_to_file` mvgen's standard output goes to a
         file (read with `output_file`) instead of the terminal;
         `ignored_signals` names signals ("INT", "HUP") that mvgen is started
-        with ignored."""
+        with ignored. `terminal` is the kind of terminal (a Terminal),
+        `window` the (rows, columns) it reports when that is not the
+        screen's size ((0, 0): a line that reports none)."""
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
         self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
@@ -98,8 +189,10 @@ class Session:
         os.mkdir(self.records)
         if prepare:
             prepare(self.workdir)
-        self.screen = _Screen(columns)
-        self.stream = pyte.ByteStream(self.screen)
+        self.terminal = terminal
+        self.key = terminal.keys
+        self.screen = _Screen(columns, terminal)
+        self.stream = _stream_for(self.screen)
         self.sent = bytearray()
         self.received = bytearray()
         self.hung_up = False
@@ -108,7 +201,10 @@ class Session:
         self._read_base = None
         self._sent_since_base = 0
         self._closers = []
-        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+        env = dict(os.environ, LC_ALL=locale)
+        env.pop("TERM", None)
+        if terminal.term is not None:
+            env["TERM"] = terminal.term
         if not hangup_signal:
             env["MVGEN_TEST_KEEP_HUP"] = "1"
         if hold:
@@ -126,7 +222,7 @@ class Session:
                 self._run_closers()
                 raise
         self.child = pexpect.spawn(command[0], command[1:], cwd=self.workdir,
-                                   env=env, dimensions=(ROWS, columns))
+                                   env=env, dimensions=window or (ROWS, columns))
         self.fd = self.child.child_fd
 
     # ---- lifetime -------------------------------------------------------
@@ -182,7 +278,8 @@ class Session:
         row, column = self.cursor()
         return "\n".join(
             ["screen (cursor at row %d, column %d):" % (row, column)] + rows +
-            ["last bytes sent:     %r" % bytes(self.sent[-300:]),
+            ["terminal: %r, lacked operations sent: %r" % (self.terminal, self.screen.lacked),
+             "last bytes sent:     %r" % bytes(self.sent[-300:]),
              "last bytes received: %r" % bytes(self.received[-600:]),
              "standard output file (last bytes): %r" % self.output_file()[-600:],
              "status: %r" % (self.status(),)])
@@ -194,6 +291,17 @@ class Session:
                 return stream.read().decode("latin-1")
         except (OSError, TypeError):
             return ""
+
+    def check_nothing_lacked(self):
+        """mvgen sent no sequence that the terminal lacks."""
+        self.check(not self.screen.lacked, "%s lacks what mvgen sent: %s" % (
+            self.terminal, sorted(set(self.screen.lacked))))
+
+    def resize(self, columns):
+        """The window changes to `columns` columns, as a user's does."""
+        self.pump()
+        self.screen.resize(ROWS, columns)
+        self.child.setwinsize(ROWS, columns)
 
     def fail(self, message):
         raise AssertionError("%s\n%s" % (message, self.dump()))
@@ -305,23 +413,26 @@ class Session:
 
     def check_line(self, prompt, text, position, prompt_row=None):
         """The line being edited: `prompt` in column 1 of its row, then `text`
-        wrapping at column 80 (on a wider terminal too) with nothing behind it
-        down to the bottom, and the cursor at edit position `position`."""
+        wrapping at column 80 (on a wider terminal too; at the last column of
+        a narrower one) with nothing behind it down to the bottom, and the
+        cursor at edit position `position`."""
         if prompt_row is None:
-            prompt_row = next((n for n in range(1, ROWS + 1) if self.row(n).startswith(prompt)), None)
-            self.check(prompt_row is not None, "prompt %r not in column 1" % prompt)
+            rows_with_prompt = [n for n in range(1, ROWS + 1) if self.row(n).startswith(prompt)]
+            self.check(rows_with_prompt, "prompt %r not in column 1" % prompt)
+            prompt_row = rows_with_prompt[-1]
+        width = min(COLUMNS, self.screen.columns)
         shown = prompt + text
-        rows = [shown[start:start + COLUMNS] for start in range(0, max(len(shown), 1), COLUMNS)]
+        rows = [shown[start:start + width] for start in range(0, max(len(shown), 1), width)]
         for offset in range(ROWS - prompt_row + 1):
             expected = rows[offset] if offset < len(rows) else ""
             self.check(self.row(prompt_row + offset) == expected.ljust(self.screen.columns),
                        "row %d: expected %r" % (prompt_row + offset, expected))
         cell = len(prompt) + position
-        places = [(prompt_row + cell // COLUMNS, cell % COLUMNS + 1)]
-        if cell and cell % COLUMNS == 0:
+        places = [(prompt_row + cell // width, cell % width + 1)]
+        if cell and cell % width == 0:
             # Behind the last column either the wrap is pending or the cursor
             # already stands on the next row.
-            places.append((prompt_row + cell // COLUMNS - 1, COLUMNS + 1))
+            places.append((prompt_row + cell // width - 1, width + 1))
         self.check(self.cursor() in places, "cursor not at %r" % (places,))
 
     # ---- the process ----------------------------------------------------

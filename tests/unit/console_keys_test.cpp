@@ -121,6 +121,10 @@ constexpr SequenceCase sequenceCases[] = {
     {"screen", "\x1b[4~", "end"},
     {"screen", "\x1bOA", "up"},
     {"screen", "\x1bOD", "left"},
+    // The ANSI and VT102 emulations of comms programs, whatever TERM says.
+    {"ansi", "\x1b[@", "ins"},
+    {"ansi", "\x1b[L", "ins"},
+    {"ansi", "\x1b\x7f", "del"},
     // Other keys: unknown, consumed whole.
     {"xterm", "\x1b[15~", "unknown"},     // F5
     {"xterm", "\x1b[24;5~", "unknown"},   // Ctrl+F12
@@ -228,7 +232,6 @@ TEST(KeyDecoding, EscapeFollowedByAControlByte) {
     // ESC and a control byte: the ESC was a lone Esc, the byte is its own key.
     EXPECT_EQ(decode("\x1b\r"), (Names{"esc", "0x0d"}));
     EXPECT_EQ(decode("\x1b\x03"), (Names{"esc", "0x03"}));
-    EXPECT_EQ(decode("\x1b\x7f"), (Names{"esc", "0x7f"}));
     EXPECT_EQ(decode("\x1b\t"), (Names{"esc", "0x09"}));
     // ESC ESC: the first is a lone Esc, the second may start a sequence.
     EXPECT_EQ(decode("\x1b\x1b[A"), (Names{"esc", "up"}));
@@ -240,6 +243,49 @@ TEST(KeyDecoding, EscapeFollowedByAControlByte) {
     EXPECT_EQ(decode("\x1b~abc"), (Names{"esc", "~", "a", "b", "c"}));
     // ESC and a byte that is not ASCII.
     EXPECT_EQ(decode("\x1b\xC3\xA9"), (Names{"esc", "char:\xC3\xA9"}));
+}
+
+// The keys of the terminal's own entry come first: where it gives a key
+// bytes that read otherwise by default, the entry wins.
+TEST(KeyDecoding, EntryKeysWin) {
+    TerminalCapabilities cons25;  // as its terminfo entry names its keys
+    cons25.keyDelete = "\x7f";
+    cons25.keyBackspace = "\x08";
+    cons25.keyInsert = "\x1b[L";
+    cons25.keyHome = "\x1b[H";
+    TerminalCapabilities odd;  // an entry with a Home the defaults do not know
+    odd.keyHome = "\x1b[~";
+    odd.keyEnd = "\x1bqz";
+    struct Case {
+        const TerminalCapabilities* terminal;
+        std::string_view bytes;
+        Names keys;
+    };
+    const Case cases[] = {
+        {&cons25, "\x7f", {"del"}},   {&cons25, "\x08", {"0x08"}},
+        {&cons25, "\x1b[L", {"ins"}}, {&cons25, "\x1b[3~", {"del"}},
+        {nullptr, "\x7f", {"0x7f"}},  {&odd, "\x1b[~", {"home"}},
+        {&odd, "\x1bqz", {"end"}},    {nullptr, "\x1bqz", {"esc", "q", "z"}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        decoder.terminal = c.terminal;
+        std::vector<KeyPress> keys;
+        for (const char b : c.bytes) feedKeyByte(decoder, static_cast<unsigned char>(b), keys);
+        flushPendingKeys(decoder, keys);
+        EXPECT_EQ(names(keys), c.keys) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+TEST(KeyDecoding, SingleByteLocaleTakesEveryByteAsACharacter) {
+    KeyDecoder decoder;
+    decoder.rules = TextRules::singleByte;
+    std::vector<KeyPress> keys;
+    for (const char b : std::string_view("Jos\xE9\xC3\xA9")) {
+        feedKeyByte(decoder, static_cast<unsigned char>(b), keys);
+    }
+    EXPECT_FALSE(keyPending(decoder));
+    EXPECT_EQ(names(keys), (Names{"J", "o", "s", "0xe9", "0xc3", "0xa9"}));
 }
 
 TEST(KeyDecoding, TornSequences) {

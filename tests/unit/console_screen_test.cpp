@@ -159,7 +159,7 @@ TEST(Output, TerminalUsesCrLfAndEraseSequences) {
     EXPECT_FALSE(w.screen.pendingWrap);
     w.printLine("x");
     appendBeep(w.screen, w.out);
-    EXPECT_EQ(w.out, std::string(80, 'a') + "\x1b[H\x1b[Jx\r\n\a");
+    EXPECT_EQ(w.out, std::string(80, 'a') + "\x1b[H\x1b[2Jx\r\n\a");
 }
 
 TEST(Output, PlainOutputHasNoControlLanguage) {
@@ -373,7 +373,7 @@ TEST(BlankRuns, AnAnswerAfterBlanksThatEndInColumn80StartsOnTheNextRow) {
 // appendCursorMove: the moves the line editor needs, each by short bytes.
 std::string move(CursorPlace from, CursorPlace to, std::string_view rewrite = {}) {
     std::string out;
-    appendCursorMove(from, to, rewrite, out);
+    appendCursorMove(xtermCapabilities(), from, to, rewrite, out);
     return out;
 }
 

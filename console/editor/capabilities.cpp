@@ -1,0 +1,62 @@
+#include "console/editor/capabilities.hpp"
+
+namespace mvgen {
+
+namespace {
+
+CountedSequence csi(char final) { return CountedSequence{"\x1b[", std::string(1, final), 0}; }
+
+}  // namespace
+
+std::string expandCounted(const CountedSequence& sequence, int count) {
+    if (!sequence.present()) return {};
+    return sequence.before + std::to_string(count + sequence.offset) + sequence.after;
+}
+
+TerminalCapabilities xtermCapabilities() {
+    TerminalCapabilities xterm = baselineCapabilities();
+    xterm.clearScreen = "\x1b[H\x1b[2J";
+    xterm.left = "\b";
+    xterm.toColumn = CountedSequence{"\x1b[", "G", 1};
+    xterm.down = "\n";
+    xterm.insertCells = csi('@');
+    xterm.deleteCell = "\x1b[P";
+    xterm.deleteCells = csi('P');
+    xterm.lastColumn = LastColumn::waits;
+    xterm.keyLeft = "\x1bOD";
+    xterm.keyRight = "\x1bOC";
+    xterm.keyHome = "\x1bOH";
+    xterm.keyEnd = "\x1bOF";
+    xterm.keyInsert = "\x1b[2~";
+    xterm.keyDelete = "\x1b[3~";
+    xterm.keyBackspace = "\x7f";
+    return xterm;
+}
+
+TerminalCapabilities baselineCapabilities() {
+    TerminalCapabilities plain;
+    plain.clearScreen = "\x1b[H\x1b[J";
+    plain.left = "\x1b[D";
+    plain.leftBy = csi('D');
+    plain.right = "\x1b[C";
+    plain.rightBy = csi('C');
+    plain.up = "\x1b[A";
+    plain.upBy = csi('A');
+    plain.down = "\x1b[B";
+    plain.downBy = csi('B');
+    plain.eraseToRowEnd = "\x1b[K";
+    plain.eraseToScreenEnd = "\x1b[J";
+    plain.lastColumn = LastColumn::unknown;
+    return plain;
+}
+
+bool canMoveLeft(const TerminalCapabilities& capabilities) {
+    return !capabilities.left.empty() || capabilities.leftBy.present() ||
+           capabilities.toColumn.present();
+}
+
+bool canMoveUp(const TerminalCapabilities& capabilities) {
+    return !capabilities.up.empty() || capabilities.upBy.present();
+}
+
+}  // namespace mvgen

@@ -1,0 +1,149 @@
+#include "console/terminal/terminfo.hpp"
+
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+
+// term.h defines a macro for every capability name (columns, lines, ...):
+// it comes last, and nothing below uses such a name.
+#include <term.h>
+
+namespace mvgen {
+
+namespace {
+
+// tigetstr's answer for a name that is no string capability.
+bool isString(const char* value) {
+    return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1;
+}
+
+// Padding ("$<5>", "$<2*/>") asks for delays that only terminals without
+// flow control at low speeds need; the program sends none, as the entries
+// of today's terminals and emulators say they need none.
+std::string withoutPadding(const char* value) {
+    std::string text;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* close = p + 2;
+            while (*close != '\0' && *close != '>') ++close;
+            if (*close == '>') {
+                p = close;
+                continue;
+            }
+        }
+        text += *p;
+    }
+    return text;
+}
+
+std::string plainCapability(const char* name) {
+    const char* value = tigetstr(name);
+    return isString(value) ? withoutPadding(value) : std::string();
+}
+
+std::string expanded(const char* value, int count) {
+    const char* result = tiparm(value, count);
+    return result == nullptr ? std::string() : withoutPadding(result);
+}
+
+std::size_t commonPrefix(const std::string& a, const std::string& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
+std::size_t commonSuffix(const std::string& a, const std::string& b, std::size_t prefix) {
+    std::size_t n = 0;
+    while (n + prefix < a.size() && n + prefix < b.size() &&
+           a[a.size() - 1 - n] == b[b.size() - 1 - n]) {
+        ++n;
+    }
+    return n;
+}
+
+bool allDigits(const std::string& text) {
+    return !text.empty() && text.size() < 6 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A capability with one count, taken apart into the bytes around the count
+// as decimal: expanding it for two counts whose digits differ everywhere
+// shows where the count stands. An entry that spells the count some other
+// way (as a byte, say) counts as lacking the capability, and the program
+// does without it.
+CountedSequence countedCapability(const char* name) {
+    const char* value = tigetstr(name);
+    if (!isString(value)) return {};
+    constexpr int low = 7;
+    constexpr int high = 213;
+    const std::string first = expanded(value, low);
+    const std::string second = expanded(value, high);
+    const std::size_t prefix = commonPrefix(first, second);
+    const std::size_t suffix = commonSuffix(first, second, prefix);
+    const std::string firstNumber = first.substr(prefix, first.size() - prefix - suffix);
+    const std::string secondNumber = second.substr(prefix, second.size() - prefix - suffix);
+    if (!allDigits(firstNumber) || !allDigits(secondNumber)) return {};
+    const int offset = std::stoi(firstNumber) - low;
+    if (std::stoi(secondNumber) - high != offset) return {};
+    CountedSequence sequence{first.substr(0, prefix), first.substr(first.size() - suffix), offset};
+    // A third count checks the reading (a count written with leading zeros
+    // would fail here).
+    if (!sequence.present() || expandCounted(sequence, 1) != expanded(value, 1)) return {};
+    return sequence;
+}
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+TerminalCapabilities capabilitiesOfEntry() {
+    TerminalCapabilities found;
+    found.clearScreen = plainCapability("clear");
+    found.carriageReturn = plainCapability("cr");
+    if (found.carriageReturn.empty()) found.carriageReturn = "\r";
+    found.left = plainCapability("cub1");
+    found.leftBy = countedCapability("cub");
+    found.right = plainCapability("cuf1");
+    found.rightBy = countedCapability("cuf");
+    found.toColumn = countedCapability("hpa");
+    found.up = plainCapability("cuu1");
+    found.upBy = countedCapability("cuu");
+    // Moving down only ever goes to rows that exist already, where a line
+    // feed never scrolls.
+    found.down = plainCapability("cud1");
+    if (found.down.empty()) found.down = "\n";
+    found.downBy = countedCapability("cud");
+    found.eraseToRowEnd = plainCapability("el");
+    found.eraseToScreenEnd = plainCapability("ed");
+    found.insertCell = plainCapability("ich1");
+    found.insertCells = countedCapability("ich");
+    found.deleteCell = plainCapability("dch1");
+    found.deleteCells = countedCapability("dch");
+    found.beep = plainCapability("bel");
+    const bool autoMargins = flag("am");
+    const bool waitsAtEdge = flag("xenl");
+    found.lastColumn = autoMargins && !waitsAtEdge ? LastColumn::wraps : LastColumn::waits;
+    found.keyLeft = plainCapability("kcub1");
+    found.keyRight = plainCapability("kcuf1");
+    found.keyHome = plainCapability("khome");
+    found.keyEnd = plainCapability("kend");
+    found.keyInsert = plainCapability("kich1");
+    found.keyDelete = plainCapability("kdch1");
+    found.keyBackspace = plainCapability("kbs");
+    return found;
+}
+
+}  // namespace
+
+LookedUpTerminal lookUpTerminal(const char* term) {
+    if (term == nullptr || *term == '\0') return {TerminalEntry::noTerm, baselineCapabilities()};
+    int status = 0;
+    if (setupterm(term, STDOUT_FILENO, &status) != 0 || status != 1) {
+        return {TerminalEntry::unknown, baselineCapabilities()};
+    }
+    LookedUpTerminal looked{TerminalEntry::found, capabilitiesOfEntry()};
+    // The values are copied out; the entry itself is not needed again.
+    TERMINAL* const loaded = set_curterm(nullptr);
+    (void)del_curterm(loaded);
+    return looked;
+}
+
+}  // namespace mvgen
