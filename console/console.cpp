@@ -237,6 +237,7 @@ void drawLineAgain(LineView& view, const LineEditor& editor) {
     fresh.rowsBelowBlank = fresh.rowAheadBlank;
     console.screen = fresh;
     appendWrapped(console.screen, console.promptShown, console.output);
+    sendHeldBlanks(console.screen, console.output);
     view = startLineView(console.screen);
     appendLineUpdate(view, editor, EditResult{EditOutcome::edited, 0, false}, console.output);
 }
