@@ -363,7 +363,8 @@ void showRedoFromStart(LineVerdict verdict) {
 void waitForAcknowledgement() {
     KeyPress key;
     for (KeyRead read = readTerminalKey(key);
-         read == KeyRead::continued || read == KeyRead::windowChanged; read = readTerminalKey(key)) {
+         read == KeyRead::continued || read == KeyRead::windowChanged;
+         read = readTerminalKey(key)) {
     }
 }
 
