@@ -50,6 +50,12 @@ debs=(build/default/mvgen_*.deb)
 [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single mvgen_*.deb"
 deb=$(realpath "${debs[0]}")
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package declares no dependency on libc6"
+# The dependencies declared by hand for a machine without dpkg-shlibdeps
+# are the ones it finds.
+depends=$(dpkg-deb -f "$deb" Depends)
+by_hand=$(sed -n 's/.*set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")$/\1/p' cmake/cpack-options.cmake)
+[ "$depends" = "$by_hand" ] ||
+    fail "dpkg-shlibdeps gives '$depends', cmake/cpack-options.cmake declares '$by_hand' without it"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright \
     ./usr/share/doc/mvgen/changelog.gz; do

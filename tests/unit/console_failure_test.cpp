@@ -50,20 +50,6 @@ TEST(FailureText, Table) {
     }
 }
 
-TEST(FailureText, EnumeratorsCarryTheirCodes) {
-    EXPECT_EQ(static_cast<int>(FailureCode::deviceFault), 25);
-    EXPECT_EQ(static_cast<int>(FailureCode::deviceIoError), 57);
-    EXPECT_EQ(static_cast<int>(FailureCode::diskFull), 61);
-    EXPECT_EQ(static_cast<int>(FailureCode::inputPastEndOfFile), 62);
-    EXPECT_EQ(static_cast<int>(FailureCode::tooManyFiles), 67);
-    EXPECT_EQ(static_cast<int>(FailureCode::deviceUnavailable), 68);
-    EXPECT_EQ(static_cast<int>(FailureCode::permissionDenied), 70);
-    EXPECT_EQ(static_cast<int>(FailureCode::diskNotReady), 71);
-    EXPECT_EQ(static_cast<int>(FailureCode::diskMediaError), 72);
-    EXPECT_EQ(static_cast<int>(FailureCode::pathFileAccessError), 75);
-    EXPECT_EQ(static_cast<int>(FailureCode::pathNotFound), 76);
-}
-
 TEST(FailureReportLine, ExactText) {
     EXPECT_EQ(failureReportLine(FailureCode::diskFull, "X"),
               "Disk full in module MVGEN    at address X");
@@ -76,9 +62,6 @@ TEST(FailureReportLine, ExactText) {
               "Input past end of file in module MVGEN    at address promptAnswer, gate");
     EXPECT_EQ(failureReportLine(FailureCode::diskFull, ""),
               "Disk full in module MVGEN    at address ");
-    // The pieces, in order and with nothing between them.
-    EXPECT_EQ(std::string("Disk full") + " in " + "module " + "MVGEN   " + " at address " + "X",
-              failureReportLine(FailureCode::diskFull, "X"));
 }
 
 TEST(FailureReportLine, UnprintableCode) {

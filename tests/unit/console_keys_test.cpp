@@ -224,8 +224,10 @@ TEST(KeyDecoding, LoneEscapeAfterTheTimeout) {
     // Nothing pending: the flush adds nothing.
     flushPendingKeys(decoder, keys);
     EXPECT_EQ(keys.size(), 1U);
-    // Two lone Escs, each told by its own timeout.
-    EXPECT_EQ(decode("\x1b"), Names{"esc"});
+    // A second lone Esc, told by its own timeout.
+    feedKeyByte(decoder, 0x1B, keys);
+    flushPendingKeys(decoder, keys);
+    EXPECT_EQ(names(keys), (Names{"esc", "esc"}));
 }
 
 TEST(KeyDecoding, EscapeFollowedByAControlByte) {

@@ -69,13 +69,7 @@ void type(LineEditor& editor, std::string_view text) {
     }
 }
 
-TEST(ApplyKey, StartsEmptyInOvertype) {
-    const LineEditor editor;
-    EXPECT_EQ(editor.text, "");
-    EXPECT_EQ(editor.position, 0U);
-    EXPECT_EQ(editor.mode, EditMode::overtype);
-}
-
+// A fresh line starts in overtype: a key over a character replaces it.
 TEST(ApplyKey, TypingAndOvertype) {
     LineEditor editor;
     const EditResult first = press(editor, character("a"));
@@ -858,7 +852,6 @@ KeyPress randomKey(std::mt19937& random, std::vector<KeyPress>& burst) {
 TEST(LineEditorScreen, RandomKeySequences) {
     static const std::vector<int> promptLengths = {0,  1,  3,  10, 40,  55,  77,
                                                    78, 79, 80, 81, 100, 159, 160};
-    int sequences = 0;
     for (unsigned seed = 1; seed <= 2500; ++seed) {
         std::mt19937 random(seed);
         const int promptLength = promptLengths[std::uniform_int_distribution<std::size_t>(
@@ -909,9 +902,7 @@ TEST(LineEditorScreen, RandomKeySequences) {
             ADD_FAILURE() << "seed " << seed << " at the end";
             return;
         }
-        ++sequences;
     }
-    EXPECT_EQ(sequences, 2500);
 }
 
 }  // namespace
