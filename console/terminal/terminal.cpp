@@ -25,8 +25,9 @@ namespace {
 struct TerminalState {
     termios saved{};
     termios raw{};
-    volatile sig_atomic_t taken = 0;  // raw modes are in force
-    volatile sig_atomic_t haveSaved = 0;
+    volatile sig_atomic_t taken = 0;         // raw modes are in force
+    volatile sig_atomic_t haveTerminal = 0;  // standard input is a terminal
+    volatile sig_atomic_t haveSaved = 0;     // its modes were snapshot in the foreground
     volatile sig_atomic_t wanted = 0;  // raw modes belong on the terminal while in the foreground
     volatile sig_atomic_t breakArrived = 0;
     volatile sig_atomic_t continued = 0;
@@ -42,6 +43,37 @@ struct TerminalState {
 
 TerminalState state;
 
+// How often a program in the background looks whether it is in the
+// foreground now.
+constexpr int foregroundCheckMs = 100;
+
+enum class OutputModes { keep, raw };
+
+// Every key arrives as input, the break key too: no signal of the terminal
+// reaches the caller's process group, so a script that runs the program
+// goes on after it. A BREAK on the line arrives marked (PARMRK), and so does
+// a received 0xFF byte, which the key decoder turns back into one byte.
+termios rawModesFrom(const termios& original, OutputModes output) {
+    termios raw = original;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | INPCK | ISTRIP | INLCR |
+                                          IGNCR | ICRNL | IXON);
+    raw.c_iflag |= PARMRK;
+    // Output that goes elsewhere (a pipe to tee that writes to this
+    // terminal) keeps the terminal's line-end handling.
+    if (output == OutputModes::raw) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
+    // With the signals off these characters mean nothing to the terminal,
+    // but a telnet server reads them to carry out its client's Interrupt
+    // Process, Break, Abort and Erase Character (it writes an undefined one
+    // as a NUL): they name the keys that do the same here.
+    raw.c_cc[VINTR] = 0x03;   // Ctrl+C
+    raw.c_cc[VQUIT] = 0x1C;   // Ctrl+\, the break key
+    raw.c_cc[VERASE] = 0x7F;  // Backspace
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
 // A terminal that has no foreground group of ours (none at all, as under
 // `setsid`) is ours to use.
 bool inForeground() {
@@ -54,9 +86,21 @@ bool inForeground() {
 // until it is brought to the foreground. A change that is interrupted or
 // refused is not counted as done; the next wait for input or the next
 // SIGCONT tries again. Async-signal-safe.
-void applyRawModes() {
-    if (state.haveSaved == 0 || state.wanted == 0 || state.taken != 0 || !inForeground()) return;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &state.raw) == 0) state.taken = 1;
+// The modes are snapshot then too, not before: a shell gives its job the
+// terminal in the modes the job is to get back. Returns whether the
+// terminal was taken over now.
+bool applyRawModes() {
+    if (state.haveTerminal == 0 || state.wanted == 0 || state.taken != 0 || !inForeground())
+        return false;
+    if (state.haveSaved == 0) {
+        if (tcgetattr(STDIN_FILENO, &state.saved) != 0) return false;
+        state.raw = rawModesFrom(
+            state.saved, state.outputIsInputTerminal ? OutputModes::raw : OutputModes::keep);
+        state.haveSaved = 1;
+    }
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &state.raw) != 0) return false;
+    state.taken = 1;
+    return true;
 }
 
 void wakeWaiter() {
@@ -99,7 +143,7 @@ void onStopSignal(int) {
     sigemptyset(&again.sa_mask);
     (void)sigaction(SIGTSTP, &again, nullptr);
     state.wanted = wasWanted;
-    applyRawModes();
+    (void)applyRawModes();
     errno = savedErrno;
 }
 
@@ -108,7 +152,7 @@ void onContinueSignal(int) {
     // Whoever stopped the process may have changed the modes meanwhile:
     // they are applied afresh, and the screen is drawn again.
     state.taken = 0;
-    applyRawModes();
+    (void)applyRawModes();
     state.continued = 1;
     wakeWaiter();
     errno = savedErrno;
@@ -157,33 +201,6 @@ void drainWakePipe() {
     }
 }
 
-enum class OutputModes { keep, raw };
-
-// Every key arrives as input, the break key too: no signal of the terminal
-// reaches the caller's process group, so a script that runs the program
-// goes on after it. A BREAK on the line arrives marked (PARMRK), and so does
-// a received 0xFF byte, which the key decoder turns back into one byte.
-termios rawModesFrom(const termios& original, OutputModes output) {
-    termios raw = original;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | INPCK | ISTRIP | INLCR |
-                                          IGNCR | ICRNL | IXON);
-    raw.c_iflag |= PARMRK;
-    // Output that goes elsewhere (a pipe to tee that writes to this
-    // terminal) keeps the terminal's line-end handling.
-    if (output == OutputModes::raw) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
-    // With the signals off these characters mean nothing to the terminal,
-    // but a telnet server reads them to carry out its client's Interrupt
-    // Process, Break, Abort and Erase Character (it writes an undefined one
-    // as a NUL): they name the keys that do the same here.
-    raw.c_cc[VINTR] = 0x03;   // Ctrl+C
-    raw.c_cc[VQUIT] = 0x1C;   // Ctrl+\, the break key
-    raw.c_cc[VERASE] = 0x7F;  // Backspace
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    return raw;
-}
-
 // A caller may start the program with a standard descriptor closed; the
 // program's own descriptors (the wake-up pipe) must not take its place.
 void openMissingStandardDescriptors() {
@@ -213,10 +230,8 @@ void takeOverTerminal() {
     (void)std::set_terminate(restoreAndTerminate);
     openWakePipe();
     state.outputIsInputTerminal = sameTerminal(STDIN_FILENO, STDOUT_FILENO);
-    if (inputIsTerminal() && tcgetattr(STDIN_FILENO, &state.saved) == 0) {
-        state.raw = rawModesFrom(
-            state.saved, state.outputIsInputTerminal ? OutputModes::raw : OutputModes::keep);
-        state.haveSaved = 1;
+    if (inputIsTerminal()) {
+        state.haveTerminal = 1;
         state.wanted = 1;
     }
     installUnlessIgnored(SIGINT, onBreakSignal);
@@ -228,7 +243,7 @@ void takeOverTerminal() {
     (void)signal(SIGPIPE, SIG_IGN);
     (void)signal(SIGXFSZ, SIG_IGN);
     // TCSANOW keeps what was typed ahead for the first prompt.
-    applyRawModes();
+    (void)applyRawModes();
     int queued = 0;
     if (state.taken != 0 && (state.saved.c_iflag & ICRNL) != 0 &&
         ioctl(STDIN_FILENO, FIONREAD, &queued) == 0 && queued > 0) {
@@ -236,7 +251,7 @@ void takeOverTerminal() {
     }
 }
 
-bool inputMarksBreaks() { return state.haveSaved != 0; }
+bool inputMarksBreaks() { return state.haveTerminal != 0; }
 
 void restoreTerminal() {
     state.wanted = 0;
@@ -247,7 +262,7 @@ void restoreTerminal() {
 }
 
 void discardTerminalInput() {
-    if (state.haveSaved != 0) (void)tcflush(STDIN_FILENO, TCIFLUSH);
+    if (state.haveTerminal != 0) (void)tcflush(STDIN_FILENO, TCIFLUSH);
     state.typedAheadCooked = 0;
 }
 
@@ -271,7 +286,9 @@ void clearBreak() {
 
 InputWait waitForInput(int timeoutMs, std::string& bytes) {
     for (;;) {
-        applyRawModes();
+        // Brought to the foreground (a shell's `fg` of a job that never
+        // stopped sends no SIGCONT): the screen is drawn again too.
+        if (applyRawModes()) state.continued = 1;
         if (state.breakArrived != 0) return InputWait::breakKey;
         if (state.continued != 0) {
             state.continued = 0;
@@ -281,14 +298,19 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
             state.woken = 0;
             return InputWait::woken;
         }
+        // In the background the wait looks now and then whether the
+        // program has been brought to the foreground.
+        const bool awaitingForeground = state.wanted != 0 && state.taken == 0;
+        const int wait = awaitingForeground && timeoutMs < 0 ? foregroundCheckMs : timeoutMs;
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
-        const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+        const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, wait);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return InputWait::endOfInput;
         }
         if (state.breakArrived != 0) return InputWait::breakKey;
         if (state.continued != 0 || state.woken != 0) continue;
+        if (ready == 0 && wait != timeoutMs) continue;
         if (ready == 0) return InputWait::timeout;
         if (watched[1].revents != 0) drainWakePipe();
         if (watched[0].revents == 0) continue;

@@ -10,7 +10,6 @@ import shutil
 import signal
 import socket
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -58,27 +57,6 @@ CALLERS = {
     "setsid -w": lambda s, redirect: [
         "/bin/dash", write_door(s, "/bin/sh", mvgen_run_line(s, ["setsid", "-w"]), redirect)],
 }
-
-
-def find_mvgen(session, timeout=h.DEFAULT_TIMEOUT):
-    """mvgen's process id, found by its binary and working directory, and
-    written where the harness looks for it."""
-    binary = os.path.realpath(h.BINARY)
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                if (os.readlink("/proc/%s/exe" % entry) == binary and
-                        os.readlink("/proc/%s/cwd" % entry) == session.workdir):
-                    with open(os.path.join(session.records, "pid"), "w") as stream:
-                        stream.write(entry)
-                    return int(entry)
-            except OSError:
-                continue
-        session.pump(0.01)
-    session.fail("mvgen was not started")
 
 
 def door_session(caller, redirect="", prepare=None):
@@ -192,7 +170,7 @@ class DoorCallers(unittest.TestCase):
                 prepare = make_form_directory if drive is failure_report else None
                 with self.subTest(caller=caller, way=way), \
                         door_session(caller, prepare=prepare) as session:
-                    find_mvgen(session)
+                    h.find_mvgen(session)
                     session.start()
                     status = drive(session)
                     self.check_door_went_on(session, status)
@@ -289,7 +267,7 @@ class OverSsh(unittest.TestCase):
                 except Unavailable as reason:
                     self.skipTest(str(reason))
                 with session:
-                    find_mvgen(session, timeout=20)
+                    h.find_mvgen(session, timeout=20)
                     session.start()
                     status = WAYS_OUT[way](session)
                     session.wait_text(MARKER)

@@ -649,6 +649,28 @@ def session_at(steps, prompt=None, then=None, **options):
     return session
 
 
+def find_mvgen(session, timeout=DEFAULT_TIMEOUT):
+    """For a session whose command starts mvgen some other way (a shell, a
+    door script): mvgen's process id, found by its binary and working
+    directory, and written where the session looks for it."""
+    binary = os.path.realpath(BINARY)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if (os.readlink("/proc/%s/exe" % entry) == binary and
+                        os.readlink("/proc/%s/cwd" % entry) == session.workdir):
+                    with open(os.path.join(session.records, "pid"), "w") as stream:
+                        stream.write(entry)
+                    return int(entry)
+            except OSError:
+                continue
+        session.pump(0.01)
+    session.fail("mvgen was not started")
+
+
 def drive(session, steps):
     for prompt, reply in steps:
         if prompt is None:
