@@ -9,6 +9,7 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
@@ -26,13 +27,16 @@ class Unavailable(Exception):
 
 
 def door(client, prelude=""):
-    """A `via` for a Session: starts a telnet server whose program is the
-    command that runs mvgen, after the shell commands of `prelude`, and
+    """A `via` for a Session: starts a telnet server whose program is a door
+    script that runs mvgen, after the shell commands of `prelude`, and
     returns `client` pointed at its port."""
     def start(session, command):
         launcher = os.path.join(session.directory, "door")
         with open(launcher, "w") as stream:
-            stream.write("#!/bin/sh\n%sexec %s\n" %
+            # telnetd hangs up as soon as its program ends, dropping output
+            # it has not sent yet: the door, as the README's does, gives the
+            # last screen a moment to go out.
+            stream.write("#!/bin/sh\n%s%s\nsleep 1\n" %
                          (prelude, " ".join(shlex.quote(part) for part in command)))
         os.chmod(launcher, 0o755)
         log_path = os.path.join(session.directory, "socat.log")
@@ -86,10 +90,14 @@ def redirected_form(steps):
 
 
 def escape_to_client(session, command):
-    """Gives the telnet client one command through its escape character."""
+    """Gives the telnet client one command through its escape character, and
+    waits until the client is back at the connection: keys typed while it
+    still reads its command line would be lost."""
     session.send(b"\x1d")
     session.wait_prompt("telnet> ")
     session.send(command + "\r")
+    session.wait_for(lambda: not session.live_modes()[3] & termios.ICANON,
+                     "the telnet client back at the connection")
 
 
 def still_at_key_wait(session):
