@@ -204,21 +204,28 @@ struct EditingResult {
     std::string readlineValue;  // what readline returned for the check run
 };
 
-std::vector<std::vector<std::string>> operationKeys(bool readline) {
-    std::vector<std::string> right(10, keyRight);
+enum class Editor { mvgen, readline, readlineEmacsKeys };
+
+// The keys of the eight operations. Readline takes an xterm's Home, Del and
+// End from its terminal entry; a VT100 has none, so it gets its own
+// control keys (Ctrl+A, Ctrl+F, Ctrl+D, Ctrl+E) there.
+std::vector<std::vector<std::string>> operationKeys(Editor editor) {
+    const bool emacs = editor == Editor::readlineEmacsKeys;
+    const bool readline = editor != Editor::mvgen;
+    std::vector<std::string> right(10, emacs ? "\x06" : keyRight);
     return {
         eachCharacter(longAnswer()),
-        {keyHome},
+        {emacs ? "\x01" : keyHome},
         right,
         readline ? std::vector<std::string>{"X"} : std::vector<std::string>{keyInsert, "X"},
         {"\x7f"},
-        {keyDelete},
-        {keyEnd},
+        {emacs ? "\x04" : keyDelete},
+        {emacs ? "\x05" : keyEnd},
         {readline ? "\x15" : escape},
     };
 }
 
-EditingResult measureEditing() {
+EditingResult measureEditing(const std::string& term) {
     EditingResult result;
     const std::vector<std::string> names = {
         "type 200 characters", "Home", "Right x10", "Ins, insert one character",
@@ -230,16 +237,17 @@ EditingResult measureEditing() {
         bool insert = false;
     };
     Line line;
-    Terminal m = startInTerminal({settings.mvgen}, baseEnvironment());
+    Terminal m = startInTerminal({settings.mvgen}, environmentFor(term));
     settleStart(m, settings.mvgen);
     typeAnswers(m, answersUpToCity());
     const std::string readlineScript = "read -e -p \"Name: \" x";
     Terminal r = startInTerminal({"/bin/bash", "--norc", "--noprofile", "-c", readlineScript},
-                                 baseEnvironment());
+                                 environmentFor(term));
     settleStart(r, "/usr/bin/bash");
 
-    const auto mvgenKeys = operationKeys(false);
-    const auto readlineKeys = operationKeys(true);
+    const auto mvgenKeys = operationKeys(Editor::mvgen);
+    const auto readlineKeys =
+        operationKeys(term == "xterm" ? Editor::readline : Editor::readlineEmacsKeys);
     for (std::size_t i = 0; i < names.size(); ++i) {
         Operation op;
         op.name = names[i];
@@ -276,7 +284,7 @@ EditingResult measureEditing() {
     // as meant (mvgen's editing is covered by its own tests).
     const std::string checkScript = readlineScript + "; printf '[%s]' \"$x\"";
     Terminal c = startInTerminal({"/bin/bash", "--norc", "--noprofile", "-c", checkScript},
-                                 baseEnvironment());
+                                 environmentFor(term));
     settleStart(c, "/usr/bin/bash");
     for (std::size_t i = 0; i + 1 < readlineKeys.size(); ++i) sendKeys(c, readlineKeys[i]);
     sendKeys(c, {"\r"});
@@ -666,35 +674,50 @@ void printWire() {
     std::printf("\n");
 }
 
+// The terminals the editing figure is taken on: an xterm, and a VT100,
+// which has no insert or delete character and no absolute column. The
+// lower bound counts an xterm's sequences, so it stands beside the first.
+const std::vector<std::string> editingTerminals = {"xterm", "vt100"};
+
 void printEditing() {
-    const EditingResult editing = measureEditing();
-    std::printf(
-        "2. Bytes per editing operation on a 200-character answer (line starts in column 7)\n");
-    std::printf("   %-28s %8s %9s %12s\n", "operation", "mvgen", "readline", "lower bound");
-    std::size_t mvgenSeven = 0;
-    std::size_t readlineSeven = 0;
-    std::size_t boundSeven = 0;
-    bool eachAtMost = true;
-    for (std::size_t i = 0; i < editing.operations.size(); ++i) {
-        const Operation& op = editing.operations[i];
-        std::printf("   %-28s %8zu %9zu %12d\n", op.name.c_str(), op.mvgenBytes, op.readlineBytes,
-                    op.lowerBound);
-        if (i == 0) continue;
-        mvgenSeven += op.mvgenBytes;
-        readlineSeven += op.readlineBytes;
-        boundSeven += static_cast<std::size_t>(op.lowerBound);
-        eachAtMost = eachAtMost && op.mvgenBytes <= op.readlineBytes;
+    for (const std::string& term : editingTerminals) {
+        const bool bounded = term == editingTerminals.front();
+        const EditingResult editing = measureEditing(term);
+        std::printf("2. Bytes per editing operation on a 200-character answer (line starts in "
+                    "column 7), TERM=%s\n",
+                    term.c_str());
+        std::printf("   %-28s %8s %9s %12s\n", "operation", "mvgen", "readline",
+                    bounded ? "lower bound" : "");
+        std::size_t mvgenSeven = 0;
+        std::size_t readlineSeven = 0;
+        std::size_t boundSeven = 0;
+        bool eachAtMost = true;
+        for (std::size_t i = 0; i < editing.operations.size(); ++i) {
+            const Operation& op = editing.operations[i];
+            const std::string bound = bounded ? std::to_string(op.lowerBound) : "";
+            std::printf("   %-28s %8zu %9zu %12s\n", op.name.c_str(), op.mvgenBytes,
+                        op.readlineBytes, bound.c_str());
+            if (i == 0) continue;
+            mvgenSeven += op.mvgenBytes;
+            readlineSeven += op.readlineBytes;
+            boundSeven += static_cast<std::size_t>(op.lowerBound);
+            eachAtMost = eachAtMost && op.mvgenBytes <= op.readlineBytes;
+        }
+        const double editRatio =
+            static_cast<double>(mvgenSeven) / static_cast<double>(readlineSeven);
+        const std::string boundSum = bounded ? std::to_string(boundSeven) : "";
+        std::printf("   %-28s %8zu %9zu %12s\n", "the seven after typing", mvgenSeven,
+                    readlineSeven, boundSum.c_str());
+        // The target is set on xterm; the VT100's figure stands beside it.
+        const std::string target =
+            bounded ? std::string(" (target <= 0.75: ") + verdict(editRatio <= 0.75) + ")" : "";
+        std::printf("   mvgen / readline: %.3f%s; each operation <= readline's: %s\n", editRatio,
+                    target.c_str(), verdict(eachAtMost));
+        std::string expected = longAnswer();
+        expected.erase(10, 1);
+        std::printf("   readline took the keys as meant: %s\n\n",
+                    editing.readlineValue == expected ? "yes" : "NO (its figures are suspect)");
     }
-    const double editRatio = static_cast<double>(mvgenSeven) / static_cast<double>(readlineSeven);
-    std::printf("   %-28s %8zu %9zu %12zu\n", "the seven after typing", mvgenSeven, readlineSeven,
-                boundSeven);
-    std::printf(
-        "   mvgen / readline: %.3f (target <= 0.75: %s); each operation <= readline's: %s\n",
-        editRatio, verdict(editRatio <= 0.75), verdict(eachAtMost));
-    std::string expected = longAnswer();
-    expected.erase(10, 1);
-    std::printf("   readline took the keys as meant: %s\n\n",
-                editing.readlineValue == expected ? "yes" : "NO (its figures are suspect)");
 }
 
 void printLatency() {

@@ -491,6 +491,8 @@ void abortProgram(AbortCause cause) {
     leave(cause == AbortCause::failure ? EXIT_FAILURE : EXIT_SUCCESS);
 }
 
+TextRules answerTextRules() { return console.screen.rules; }
+
 void setCurrentStep(std::string_view step) { console.step = step; }
 
 void honourPendingBreak() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/editor/text.hpp"
+
 #include "console/failure.hpp"
 // The form is written as a held file, which every way out removes.
 #include "console/terminal/held_file.hpp"
@@ -51,6 +53,11 @@ enum class AbortCause { breakKey, failure };
 // acknowledgement when both ends are a terminal, restores the terminal and
 // ends with status 0 after a break, 1 after a failure.
 [[noreturn]] void abortProgram(AbortCause cause);
+
+// How the answers' bytes form characters: by the locale on a terminal, as
+// UTF-8 otherwise (console/editor/text.hpp). The form's description is cut
+// by them, so that a character and its combining characters stay together.
+TextRules answerTextRules();
 
 // Names the interview step that runs now; failure reports quote it.
 void setCurrentStep(std::string_view step);

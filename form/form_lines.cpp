@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.hpp"
 #include "console/editor/text.hpp"
 #include "form/form.hpp"
 #include "form/form_layout.hpp"
@@ -42,8 +43,9 @@ std::vector<std::string> formLines(const ApplicationRecord& record) {
         line += record.*capability.field;
         lines.push_back(std::move(line));
     }
-    // A multi-byte character is kept whole or not at all.
-    lines.emplace_back(firstCharacters(record.description, formDescriptionLength));
+    // A multi-byte character is kept whole or not at all, and so is one
+    // with its combining characters.
+    lines.emplace_back(firstCharacters(answerTextRules(), record.description, formDescriptionLength));
     if (isYes(record.currentMember)) lines.push_back(record.hubName);
     if (isYes(record.vendorApplicant)) lines.push_back(record.vendorProduct);
     return lines;

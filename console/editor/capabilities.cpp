@@ -10,12 +10,17 @@ CountedSequence csi(char final) { return CountedSequence{"\x1b[", std::string(1,
 
 std::string expandCounted(const CountedSequence& sequence, int count) {
     if (!sequence.present()) return {};
+    // A control sequence of ECMA-48 whose parameter counts from 1 takes 1
+    // when the parameter is left out.
+    const bool ecma48 = sequence.before == "\x1b[" && sequence.after.size() == 1;
+    if (ecma48 && sequence.offset == 0 && count == 1) return sequence.before + sequence.after;
     return sequence.before + std::to_string(count + sequence.offset) + sequence.after;
 }
 
 TerminalCapabilities xtermCapabilities() {
     TerminalCapabilities xterm = baselineCapabilities();
     xterm.clearScreen = "\x1b[H\x1b[2J";
+    xterm.home = "\x1b[H";
     xterm.left = "\b";
     xterm.toColumn = CountedSequence{"\x1b[", "G", 1};
     xterm.down = "\n";
@@ -36,6 +41,7 @@ TerminalCapabilities xtermCapabilities() {
 TerminalCapabilities baselineCapabilities() {
     TerminalCapabilities plain;
     plain.clearScreen = "\x1b[H\x1b[J";
+    plain.home = "\x1b[H";
     plain.left = "\x1b[D";
     plain.leftBy = csi('D');
     plain.right = "\x1b[C";

@@ -25,7 +25,9 @@ struct CountedSequence {
     bool operator==(const CountedSequence&) const = default;
 };
 
-// `before`, count + offset in decimal, `after`; empty when not present.
+// `before`, count + offset in decimal, `after`; empty when not present. A
+// count of 1 in a plain ECMA-48 control sequence (ESC [ n and one final
+// byte) is left out, as ECMA-48 lets it be.
 std::string expandCounted(const CountedSequence& sequence, int count);
 
 // How the terminal treats a character written in its last column.
@@ -43,6 +45,7 @@ enum class LastColumn {
 
 struct TerminalCapabilities {
     std::string clearScreen;  // clear: home and erase everything
+    std::string home;         // home: the cursor to row 1, column 1
     std::string carriageReturn = "\r";
     std::string left;  // cub1
     CountedSequence leftBy;

@@ -214,7 +214,13 @@ void appendClearScreen(ScreenModel& screen, std::string& out) {
     if (screen.kind != OutputKind::terminal) {
         out += '\f';
     } else if (!terminalOf(screen).clearScreen.empty()) {
-        out += terminalOf(screen).clearScreen;
+        // Home and erase to the end of the screen clear it as well, and an
+        // xterm's entry spells them shorter than its clear.
+        const TerminalCapabilities& terminal = terminalOf(screen);
+        const std::string homeAndErase = terminal.home + terminal.eraseToScreenEnd;
+        const bool both = !terminal.home.empty() && !terminal.eraseToScreenEnd.empty();
+        out += both && homeAndErase.size() < terminal.clearScreen.size() ? homeAndErase
+                                                                         : terminal.clearScreen;
     } else {
         // A terminal that cannot clear (TERM=dumb) starts the next screen on
         // a row of its own, and nothing is known to be blank.

@@ -88,7 +88,8 @@ CountedSequence countedCapability(const char* name) {
     CountedSequence sequence{first.substr(0, prefix), first.substr(first.size() - suffix), offset};
     // A third count checks the reading (a count written with leading zeros
     // would fail here).
-    if (!sequence.present() || expandCounted(sequence, 1) != expanded(value, 1)) return {};
+    constexpr int check = 3;
+    if (!sequence.present() || expandCounted(sequence, check) != expanded(value, check)) return {};
     return sequence;
 }
 
@@ -97,6 +98,7 @@ bool flag(const char* name) { return tigetflag(name) > 0; }
 TerminalCapabilities capabilitiesOfEntry() {
     TerminalCapabilities found;
     found.clearScreen = plainCapability("clear");
+    found.home = plainCapability("home");
     found.carriageReturn = plainCapability("cr");
     if (found.carriageReturn.empty()) found.carriageReturn = "\r";
     found.left = plainCapability("cub1");

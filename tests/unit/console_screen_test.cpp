@@ -159,7 +159,7 @@ TEST(Output, TerminalUsesCrLfAndEraseSequences) {
     EXPECT_FALSE(w.screen.pendingWrap);
     w.printLine("x");
     appendBeep(w.screen, w.out);
-    EXPECT_EQ(w.out, std::string(80, 'a') + "\x1b[H\x1b[2Jx\r\n\a");
+    EXPECT_EQ(w.out, std::string(80, 'a') + "\x1b[H\x1b[Jx\r\n\a");
 }
 
 TEST(Output, PlainOutputHasNoControlLanguage) {

@@ -68,5 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The xterm that the screen model assumes when it names no terminal is the
+// one the terminfo entry describes.
+TEST(Terminfo, AssumedXtermIsTheEntry) {
+    EXPECT_TRUE(lookUpTerminal("xterm").capabilities == xtermCapabilities());
+}
+
 }  // namespace
 }  // namespace mvgen
