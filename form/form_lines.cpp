@@ -45,7 +45,8 @@ std::vector<std::string> formLines(const ApplicationRecord& record) {
     }
     // A multi-byte character is kept whole or not at all, and so is one
     // with its combining characters.
-    lines.emplace_back(firstCharacters(answerTextRules(), record.description, formDescriptionLength));
+    lines.emplace_back(
+        firstCharacters(answerTextRules(), record.description, formDescriptionLength));
     if (isYes(record.currentMember)) lines.push_back(record.hubName);
     if (isYes(record.vendorApplicant)) lines.push_back(record.vendorProduct);
     return lines;

@@ -199,9 +199,9 @@ void checkNineSixty(Reader& reader) {
 
 void readDescription(Reader& reader) {
     const std::string& description = reader.line(descriptionLine);
-    const std::size_t characters =
-        reader.encoding == TextEncoding::utf8 ? characterCount(TextRules::utf8Cells, description)
-                                              : description.size();
+    const std::size_t characters = reader.encoding == TextEncoding::utf8
+                                       ? characterCount(TextRules::utf8Cells, description)
+                                       : description.size();
     if (characters > formDescriptionLength) {
         reader.problem(descriptionLine, FormFault::descriptionLength,
                        "a description of " + std::to_string(characters) +
