@@ -501,10 +501,8 @@ CallsResult measureCalls() {
         } else if (startsWith(line, "write(") || startsWith(line, "writev(") ||
                    startsWith(line, "pwrite64(")) {
             ++result.otherWrites;
-        } else if (poll) {
-            ++result.waits;
-        } else if (startsWith(line, "read(0,") && !polled) {
-            ++result.waits;  // a read that blocks is the wait itself
+        } else if (poll || (startsWith(line, "read(0,") && !polled)) {
+            ++result.waits;  // a poll, or a read that blocks and so is the wait itself
         }
         polled = poll;
         if (readOneCharacter(line)) {
