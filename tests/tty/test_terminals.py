@@ -5,6 +5,7 @@ never send what is not, and store what was typed. Then the text of the
 locale (wide and combining characters, Latin-1 bytes) and a window that
 changes size under a long answer."""
 
+import os
 import unicodedata
 import unittest
 
@@ -156,6 +157,20 @@ class LocaleText(unittest.TestCase):
             finish_personal_data(session)
             self.assertIn(b"Sysop Name: J\xf6s\xe9 Garc\xeda", bytes(session.received),
                           session.dump())
+
+
+class FormText(unittest.TestCase):
+    def test_the_description_cut_keeps_a_combining_character(self):
+        # The 55th character is an e with a combining acute: the form keeps both.
+        description = "x" * 54 + "e\u0301" + "tail"
+        steps = (h.GATE + h.personal_steps() + [(h.REVIEW_QUESTION, "Y")] + h.board_steps() +
+                 h.modem_steps() + h.closing_steps(description))
+        with h.Session().start() as session:
+            h.drive(session, steps)
+            h.wait_signature(session)
+            with open(os.path.join(session.workdir, "APPLY.FRM"), "rb") as form:
+                lines = form.read().split(b"\r\n")
+            self.assertIn(("x" * 54 + "e\u0301").encode(), lines, session.dump())
 
 
 class WindowSize(unittest.TestCase):

@@ -429,8 +429,11 @@ std::string printable(std::string_view bytes) {
 // (of any length, ending in any column), then the line being edited.
 class Session {
 public:
-    Session(int rowsAbove, std::string_view prompt) : prompt_(prompt), promptRow_(rowsAbove) {
+    // `terminal`: the sequences the view may use (null: an xterm's).
+    Session(int rowsAbove, std::string_view prompt, const TerminalCapabilities* terminal = nullptr)
+        : prompt_(prompt), promptRow_(rowsAbove) {
         screen_.kind = OutputKind::terminal;
+        screen_.capabilities = terminal;
         std::string out;
         appendClearScreen(screen_, out);
         for (int i = 0; i < rowsAbove; ++i) {
@@ -849,7 +852,30 @@ KeyPress randomKey(std::mt19937& random, std::vector<KeyPress>& burst) {
     return byte(0x15);
 }
 
+// The bytes hold a control sequence ESC [ digits and one of the finals.
+bool sendsSequenceEndingIn(std::string_view bytes, std::string_view finals) {
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t final = at + 2;
+        while (final < bytes.size() && bytes[final] >= '0' && bytes[final] <= '9') ++final;
+        if (final < bytes.size() && finals.find(bytes[final]) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// A VT100: no insert or delete character, no absolute column.
+TerminalCapabilities vt100Like() {
+    TerminalCapabilities vt100 = xtermCapabilities();
+    vt100.toColumn = {};
+    vt100.insertCell.clear();
+    vt100.insertCells = {};
+    vt100.deleteCell.clear();
+    vt100.deleteCells = {};
+    return vt100;
+}
+
 TEST(LineEditorScreen, RandomKeySequences) {
+    static const TerminalCapabilities vt100 = vt100Like();
     static const std::vector<int> promptLengths = {0,  1,  3,  10, 40,  55,  77,
                                                    78, 79, 80, 81, 100, 159, 160};
     for (unsigned seed = 1; seed <= 2500; ++seed) {
@@ -859,7 +885,9 @@ TEST(LineEditorScreen, RandomKeySequences) {
         const int rowsAbove = std::uniform_int_distribution<int>(0, 23)(random);
         std::string prompt;
         for (int i = 0; i < promptLength; ++i) prompt += static_cast<char>('A' + i % 26);
-        Session session(rowsAbove, prompt);
+        // Every third run on a terminal that lacks what the others use.
+        const bool onVt100 = seed % 3 == 0;
+        Session session(rowsAbove, prompt, onVt100 ? &vt100 : nullptr);
         const int count = std::uniform_int_distribution<int>(20, 120)(random);
         std::vector<KeyPress> burst;
         for (int i = 0; i < count; ++i) {
@@ -885,6 +913,11 @@ TEST(LineEditorScreen, RandomKeySequences) {
             }
             if (key.key == Key::right && result.outcome == EditOutcome::moved) {
                 EXPECT_LE(session.lastBytes().size(), 4U) << session.context();
+            }
+            if (onVt100) {
+                EXPECT_FALSE(sendsSequenceEndingIn(session.lastBytes(), "@PG"))
+                    << "a sequence the terminal lacks\n"
+                    << session.context();
             }
             session.check(false);
             if (HasFailure()) {
