@@ -858,7 +858,8 @@ bool sendsSequenceEndingIn(std::string_view bytes, std::string_view finals) {
          at = bytes.find("\x1b[", at + 1)) {
         std::size_t final = at + 2;
         while (final < bytes.size() && bytes[final] >= '0' && bytes[final] <= '9') ++final;
-        if (final < bytes.size() && finals.find(bytes[final]) != std::string_view::npos) return true;
+        if (final < bytes.size() && finals.find(bytes[final]) != std::string_view::npos)
+            return true;
     }
     return false;
 }
