@@ -284,50 +284,78 @@ void clearBreak() {
     drainWakePipe();
 }
 
+namespace {
+
+// What happened besides input: a take-over, a break, a SIGCONT, a wake-up.
+// Taking the terminal over now (brought to the foreground by a shell's
+// `fg` of a job that never stopped, which sends no SIGCONT) draws the
+// screen again too.
+bool takeEvent(InputWait& event) {
+    if (applyRawModes()) state.continued = 1;
+    if (state.breakArrived != 0) {
+        event = InputWait::breakKey;
+        return true;
+    }
+    if (state.continued != 0) {
+        state.continued = 0;
+        event = InputWait::continued;
+        return true;
+    }
+    if (state.woken != 0) {
+        state.woken = 0;
+        event = InputWait::woken;
+        return true;
+    }
+    return false;
+}
+
+enum class ReadResult { data, again, ended };
+
+ReadResult readInput(std::string& bytes) {
+    char chunk[4096];
+    const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got > 0) {
+        const auto count = static_cast<std::size_t>(got);
+        // A line feed typed ahead was an Enter; one typed now is Ctrl+J.
+        const std::size_t cooked = std::min(count, state.typedAheadCooked);
+        std::replace(chunk, chunk + cooked, '\n', '\r');
+        state.typedAheadCooked -= cooked;
+        bytes.append(chunk, count);
+        return ReadResult::data;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadResult::again;
+    // End of file, or a terminal that hung up (EIO): no more keys.
+    return ReadResult::ended;
+}
+
+// In the background a wait without limit looks now and then whether the
+// program has been brought to the foreground.
+int pollTimeout(int timeoutMs) {
+    const bool awaitingForeground = state.wanted != 0 && state.taken == 0;
+    return awaitingForeground && timeoutMs < 0 ? foregroundCheckMs : timeoutMs;
+}
+
+}  // namespace
+
 InputWait waitForInput(int timeoutMs, std::string& bytes) {
     for (;;) {
-        // Brought to the foreground (a shell's `fg` of a job that never
-        // stopped sends no SIGCONT): the screen is drawn again too.
-        if (applyRawModes()) state.continued = 1;
-        if (state.breakArrived != 0) return InputWait::breakKey;
-        if (state.continued != 0) {
-            state.continued = 0;
-            return InputWait::continued;
-        }
-        if (state.woken != 0) {
-            state.woken = 0;
-            return InputWait::woken;
-        }
-        // In the background the wait looks now and then whether the
-        // program has been brought to the foreground.
-        const bool awaitingForeground = state.wanted != 0 && state.taken == 0;
-        const int wait = awaitingForeground && timeoutMs < 0 ? foregroundCheckMs : timeoutMs;
+        InputWait event = InputWait::timeout;
+        if (takeEvent(event)) return event;
+        const int wait = pollTimeout(timeoutMs);
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
         const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, wait);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return InputWait::endOfInput;
-        }
-        if (state.breakArrived != 0) return InputWait::breakKey;
-        if (state.continued != 0 || state.woken != 0) continue;
+        if (ready < 0 && errno != EINTR) return InputWait::endOfInput;
+        if (ready < 0 || state.breakArrived != 0 || state.continued != 0 || state.woken != 0)
+            continue;
         if (ready == 0 && wait != timeoutMs) continue;
         if (ready == 0) return InputWait::timeout;
         if (watched[1].revents != 0) drainWakePipe();
         if (watched[0].revents == 0) continue;
-        char chunk[4096];
-        const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got > 0) {
-            const auto count = static_cast<std::size_t>(got);
-            // A line feed typed ahead was an Enter; one typed now is Ctrl+J.
-            const std::size_t cooked = std::min(count, state.typedAheadCooked);
-            std::replace(chunk, chunk + cooked, '\n', '\r');
-            state.typedAheadCooked -= cooked;
-            bytes.append(chunk, count);
-            return InputWait::data;
+        switch (readInput(bytes)) {
+        case ReadResult::data: return InputWait::data;
+        case ReadResult::again: break;
+        case ReadResult::ended: return InputWait::endOfInput;
         }
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // End of file, or a terminal that hung up (EIO): no more keys.
-        return InputWait::endOfInput;
     }
 }
 
@@ -345,35 +373,57 @@ void loseOutput(int errorNumber) {
 
 }  // namespace
 
+namespace {
+
+enum class LineState { writable, inputWaiting, again, lost };
+
+// Waits until the line takes bytes, or (watching) input or a break comes.
+// The program writes only when the line takes bytes, so that a key typed
+// while the line holds output back is still read at once.
+LineState waitForLine(bool watching) {
+    pollfd watched[3] = {
+        {STDOUT_FILENO, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
+    const nfds_t count = watching ? (state.wakePipe[0] >= 0 ? 3 : 2) : 1;
+    if (poll(watched, count, -1) < 0) {
+        if (errno == EINTR) return LineState::again;
+        loseOutput(errno);
+        return LineState::lost;
+    }
+    if (count == 3 && watched[2].revents != 0) drainWakePipe();
+    if (watching && watched[1].revents != 0) return LineState::inputWaiting;
+    return watched[0].revents != 0 ? LineState::writable : LineState::again;
+}
+
+// Writes one piece; false once the output is lost.
+bool writePiece(std::string_view& bytes) {
+    const ssize_t put =
+        write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), outputPieceBytes));
+    if (put > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+        return true;
+    }
+    if (put < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    // A terminal that hung up (EIO) is no error to report: nobody reads.
+    const bool hungUp = put < 0 && errno == EIO && state.outputIsInputTerminal;
+    loseOutput(put < 0 && !hungUp ? errno : 0);
+    return false;
+}
+
+}  // namespace
+
 OutputEnd writeOutput(std::string_view& bytes, InputWatch watch) {
     const bool watching = watch == InputWatch::keys;
     while (!bytes.empty()) {
         if (state.outputLost) return OutputEnd::lost;
         if (watching && state.breakArrived != 0) return OutputEnd::breakSignal;
-        // The program writes only when the line takes bytes, so that a key
-        // typed while the line holds output back is still read at once.
-        pollfd watched[3] = {
-            {STDOUT_FILENO, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
-        const nfds_t count = watching ? (state.wakePipe[0] >= 0 ? 3 : 2) : 1;
-        if (poll(watched, count, -1) < 0) {
-            if (errno == EINTR) continue;
-            loseOutput(errno);
-            return OutputEnd::lost;
+        switch (waitForLine(watching)) {
+        case LineState::writable:
+            if (!writePiece(bytes)) return OutputEnd::lost;
+            break;
+        case LineState::inputWaiting: return OutputEnd::inputWaiting;
+        case LineState::again: break;
+        case LineState::lost: return OutputEnd::lost;
         }
-        if (count == 3 && watched[2].revents != 0) drainWakePipe();
-        if (watching && watched[1].revents != 0) return OutputEnd::inputWaiting;
-        if (watched[0].revents == 0) continue;
-        const ssize_t put =
-            write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), outputPieceBytes));
-        if (put > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(put));
-            continue;
-        }
-        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // A terminal that hung up (EIO) is no error to report: nobody reads.
-        const bool hungUp = put < 0 && errno == EIO && state.outputIsInputTerminal;
-        loseOutput(put < 0 && !hungUp ? errno : 0);
-        return OutputEnd::lost;
     }
     return OutputEnd::written;
 }
