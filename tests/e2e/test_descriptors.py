@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from mvgen_run import BINARY, answer_bytes, interview, read_forms
+from mvgen_run import BINARY, answer_bytes, interview, read_forms, seconds
 
 
 def run_shell(redirections, answers=None, timeout=10):
@@ -62,7 +62,7 @@ def run_closed_pipe(answers):
         os.close(reader)
         try:
             done = subprocess.run([BINARY], input=answer_bytes(answers), stdout=writer,
-                                  stderr=subprocess.PIPE, cwd=directory, timeout=10, check=False)
+                                  stderr=subprocess.PIPE, cwd=directory, timeout=seconds(10), check=False)
         finally:
             os.close(writer)
         return done.returncode, done.stderr.decode(), read_forms(directory)

@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from mvgen_run import BINARY, MEMBER_GATE, VENDOR_GATE, interview, run
+from mvgen_run import BINARY, MEMBER_GATE, VENDOR_GATE, interview, run, seconds
 
 USAGE_START = b"Usage: mvgen [--from FORM]\n"
 
@@ -41,7 +41,7 @@ class Directory:
 
     def run(self, *arguments, stdin=subprocess.DEVNULL, locale="C.UTF-8"):
         return subprocess.run([BINARY, *arguments], cwd=self.path, stdin=stdin,
-                              capture_output=True, timeout=30, check=False,
+                              capture_output=True, timeout=seconds(30), check=False,
                               env=dict(os.environ, LC_ALL=locale))
 
     def close(self):

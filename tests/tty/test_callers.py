@@ -238,9 +238,9 @@ def ssh_door(session, command):
 
     def stop():
         server.terminate()
-        server.wait(timeout=10)
+        server.wait(timeout=h.deadlines.seconds(10))
     session.on_close(stop)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + h.deadlines.seconds(10)
     while True:
         if server.poll() is not None:
             with open(log_path, "rb") as failed:
@@ -274,7 +274,7 @@ class OverSsh(unittest.TestCase):
                     self.assertTrue(session.text(session.find_row(MARKER)).endswith(
                         MARKER + "%d." % status), session.dump())
                     # The client ends with the door's status, not 255.
-                    session.child.expect(h.pexpect.EOF, timeout=10)
+                    session.child.expect(h.pexpect.EOF, timeout=h.deadlines.seconds(10))
                     session.child.close()
                     self.assertEqual(session.child.exitstatus, status, session.dump())
                     with open(os.path.join(session.records, "stty-before")) as before, \

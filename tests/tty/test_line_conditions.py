@@ -199,7 +199,7 @@ class JobControl(unittest.TestCase):
                     open(os.path.join(session.records, "stty-after")) as after:
                 self.assertEqual(after.read(), before.read(), session.dump())
             self.command(session, "exit")
-            session.child.expect(pexpect.EOF, timeout=10)
+            session.child.expect(pexpect.EOF, timeout=h.deadlines.seconds(10))
 
 
 if __name__ == "__main__":

@@ -49,13 +49,13 @@ def door(client, prelude=""):
         def stop():
             server.terminate()
             try:
-                server.wait(timeout=5)
+                server.wait(timeout=h.deadlines.seconds(5))
             except subprocess.TimeoutExpired:
                 server.kill()
                 server.wait()
 
         session.on_close(stop)
-        deadline = time.monotonic() + h.DEFAULT_TIMEOUT
+        deadline = time.monotonic() + h.deadlines.seconds(h.DEFAULT_TIMEOUT)
         while True:
             with open(log_path, errors="replace") as stream:
                 found = re.search(r"listening on \S+ 127\.0\.0\.1:(\d+)", stream.read())
@@ -82,7 +82,7 @@ def redirected_form(steps):
         keys = b"".join(b"\r\n" if prompt is None else reply.encode() + b"\r\n"
                         for prompt, reply in steps)
         subprocess.run([h.BINARY], input=keys, cwd=directory, stdout=subprocess.DEVNULL,
-                       check=True, timeout=30)
+                       check=True, timeout=h.deadlines.seconds(30))
         with open(os.path.join(directory, "APPLY.FRM"), "rb") as stream:
             return stream.read()
     finally:

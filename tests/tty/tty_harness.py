@@ -654,7 +654,7 @@ def find_mvgen(session, timeout=DEFAULT_TIMEOUT):
     door script): mvgen's process id, found by its binary and working
     directory, and written where the session looks for it."""
     binary = os.path.realpath(BINARY)
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + deadlines.seconds(timeout)
     while time.monotonic() < deadline:
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
