@@ -106,6 +106,8 @@ class Negotiation:
 
 def main():
     connection = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+    # Each key goes out at once, as an interactive client sends it.
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     tty.setraw(0)
     negotiation = Negotiation(connection)
     while True:

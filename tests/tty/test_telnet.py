@@ -42,7 +42,7 @@ def door(client, prelude=""):
         log_path = os.path.join(session.directory, "socat.log")
         with open(log_path, "wb") as log:
             server = subprocess.Popen(
-                [SOCAT, "-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork",
+                [SOCAT, "-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork,nodelay",
                  "EXEC:%s -h -E %s,nofork" % (TELNETD, launcher)],
                 cwd=session.workdir, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
 
