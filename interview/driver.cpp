@@ -10,10 +10,10 @@ namespace mvgen {
 namespace {
 
 // A break that arrived while the program was busy is honoured before the
-// next step starts; failure reports name the step that runs. A step that
-// asks questions has a name of at most 13 characters: the longest report it
-// can give, "Input past end of file" at "promptAnswer, " and the name, then
-// still fits on one row of 80 columns.
+// next step starts; failure reports name the step that runs. The console
+// cuts a report to one row of 80 columns; a step that asks questions keeps
+// its name to 13 characters, so that the longest report it can give,
+// "Input past end of file" at "promptAnswer, " and the name, loses nothing.
 void beginStep(std::string_view step) {
     honourPendingBreak();
     setCurrentStep(step);
