@@ -259,6 +259,21 @@ def ssh_door(session, command):
 
 @unittest.skipUnless(SSHD and SSH and SSH_KEYGEN, "openssh-server or its client is missing")
 class OverSsh(unittest.TestCase):
+    def logged_in(self, session):
+        """Finds mvgen behind the client; a server that refuses the login
+        (an account it takes for locked, say) leaves nothing to test."""
+        deadline = time.monotonic() + 20
+        while session.child.isalive() and time.monotonic() < deadline:
+            try:
+                h.find_mvgen(session, timeout=0.5)
+                return
+            except AssertionError:
+                pass
+        if session.child.isalive():
+            session.fail("mvgen was not started behind the SSH client")
+        with open(os.path.join(session.directory, "ssh", "sshd.log"), "rb") as log:
+            self.skipTest("the SSH server refused the login: %r" % log.read()[-300:])
+
     def test_the_door_goes_on_after_the_break_key_and_the_client_gets_its_status(self):
         for way in ("break key at a key wait", "break key at a prompt", "normal end"):
             with self.subTest(way=way):
@@ -267,7 +282,7 @@ class OverSsh(unittest.TestCase):
                 except Unavailable as reason:
                     self.skipTest(str(reason))
                 with session:
-                    h.find_mvgen(session, timeout=20)
+                    self.logged_in(session)
                     session.start()
                     status = WAYS_OUT[way](session)
                     session.wait_text(MARKER)
