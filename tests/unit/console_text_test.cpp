@@ -20,7 +20,7 @@ public:
     explicit InLocale(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
         EXPECT_NE(std::setlocale(LC_CTYPE, name), nullptr) << name;
     }
-    ~InLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    ~InLocale() { (void)std::setlocale(LC_CTYPE, saved_.c_str()); }
     InLocale(const InLocale&) = delete;
     InLocale& operator=(const InLocale&) = delete;
 
