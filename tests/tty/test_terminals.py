@@ -119,6 +119,19 @@ class LocaleText(unittest.TestCase):
             finish_personal_data(session)
             self.assertEqual(session.text(1), LABELS[0] + "X\u7530\u592a!", session.dump())
 
+    def test_the_review_counts_cells(self):
+        # Behind the 17-character label 63 cells fit: 31 wide characters do,
+        # 32 do not and start on the next row.
+        for count, rows in ((31, [LABELS[0] + "\u5c71" * 31]),
+                            (32, [LABELS[0].rstrip(), "\u5c71" * 32])):
+            with self.subTest(count=count), at_sysop_name() as session:
+                type_keys(session, ["\u5c71" * count])
+                finish_personal_data(session)
+                self.assertEqual([session.text(1 + n) for n in range(len(rows))], rows,
+                                 session.dump())
+                self.assertTrue(session.text(1 + len(rows)).startswith(LABELS[1].rstrip()),
+                                session.dump())
+
     def test_a_wide_character_never_starts_in_column_80(self):
         with at_sysop_name() as session:
             row = session.cursor()[0]
