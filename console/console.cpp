@@ -187,7 +187,9 @@ KeyRead readTerminalKey(KeyPress& key) {
                 feedKeyByte(console.decoder, static_cast<unsigned char>(c), decoded);
             break;
         }
-        console.keys.insert(console.keys.end(), decoded.begin(), decoded.end());
+        // One by one: a range inserted into the empty queue takes a fresh
+        // block of it each time.
+        for (const KeyPress& decodedKey : decoded) console.keys.push_back(decodedKey);
     }
 }
 

@@ -87,23 +87,26 @@ EditResult typeTab(LineEditor& editor) {
 // joins the one before it. The terminal shows them as one character, so the
 // line counts them as one too.
 void regroupCharacters(LineEditor& editor, EditResult& result) {
-    std::vector<std::uint8_t> lengths;
-    for (std::size_t offset = 0; offset < editor.text.size();) {
-        lengths.push_back(
-            static_cast<std::uint8_t>(characterAt(editor.rules, editor.text, offset).length));
-        offset += lengths.back();
-    }
-    if (lengths == editor.lengths) return;
+    // Characters before the first whose length changed keep their grouping;
+    // most edits change none, and then nothing is rebuilt.
     std::size_t first = 0;
-    while (first < lengths.size() && first < editor.lengths.size() &&
-           lengths[first] == editor.lengths[first]) {
+    std::size_t offset = 0;
+    while (offset < editor.text.size() && first < editor.lengths.size() &&
+           characterAt(editor.rules, editor.text, offset).length == editor.lengths[first]) {
+        offset += editor.lengths[first];
         ++first;
     }
+    if (offset == editor.text.size() && first == editor.lengths.size()) return;
     // The edit position stays behind the bytes it was behind.
     const std::size_t byteAt = byteOffset(editor, editor.position);
-    editor.lengths = std::move(lengths);
+    editor.lengths.resize(first);
+    while (offset < editor.text.size()) {
+        editor.lengths.push_back(
+            static_cast<std::uint8_t>(characterAt(editor.rules, editor.text, offset).length));
+        offset += editor.lengths.back();
+    }
     std::size_t position = 0;
-    for (std::size_t offset = 0; offset < byteAt; ++position) offset += editor.lengths[position];
+    for (std::size_t at = 0; at < byteAt; ++position) at += editor.lengths[position];
     editor.position = position;
     result.firstChanged = std::min(result.firstChanged, first);
 }

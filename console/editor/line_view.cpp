@@ -372,9 +372,18 @@ void shiftRowsLeft(LineView& view, const LineEditor& editor, std::size_t from, s
     }
 }
 
+// Copies the editor's character lengths into the view's, growing the
+// view's room by doubling: a plain copy would take exactly the new size, a
+// fresh allocation for every character typed.
+void copyLengths(std::vector<std::uint8_t>& shown, const std::vector<std::uint8_t>& lengths) {
+    if (shown.capacity() < lengths.size())
+        shown.reserve(std::max(lengths.size(), 2 * shown.capacity()));
+    shown.assign(lengths.begin(), lengths.end());
+}
+
 void rememberShown(LineView& view, const LineEditor& editor) {
     view.shownText = editor.text;
-    view.shownLengths = editor.lengths;
+    copyLengths(view.shownLengths, editor.lengths);
     view.shownEnd = view.cells.back();
     view.shownOneCellEach = oneCellEach(view);
 }
