@@ -302,6 +302,10 @@ EditingResult measureEditing(const std::string& term) {
 
 struct LatencyResult {
     double mvgenUs = 0, echoUs = 0;
+    // The median of each key's time over the echo program's time for the
+    // same key, taken right before or after it: steadier than the ratio of
+    // the medians on a machine whose load changes during the run.
+    double pairedRatio = 0;
     int samples = 0;
 };
 
@@ -353,6 +357,11 @@ LatencyResult measureLatency() {
     result.samples = static_cast<int>(settings.latencySamples);
     result.mvgenUs = median(mvgenTimes);
     result.echoUs = median(echoTimes);
+    std::vector<double> ratios;
+    ratios.reserve(mvgenTimes.size());
+    for (std::size_t i = 0; i < mvgenTimes.size() && i < echoTimes.size(); ++i)
+        ratios.push_back(mvgenTimes[i] / echoTimes[i]);
+    result.pairedRatio = median(ratios);
     return result;
 }
 
@@ -722,8 +731,11 @@ void printLatency() {
     const LatencyResult latency = measureLatency();
     const double latencyRatio = latency.mvgenUs / latency.echoUs;
     std::printf("3. Key-to-echo latency, median of %d keys each, interleaved\n", latency.samples);
-    std::printf("   mvgen %.1f us, raw echo %.1f us: ratio %.3f (target <= 1.10: %s)\n\n",
-                latency.mvgenUs, latency.echoUs, latencyRatio, verdict(latencyRatio <= 1.10));
+    std::printf("   mvgen %.1f us, raw echo %.1f us: ratio %.3f (target <= 1.05: %s)\n",
+                latency.mvgenUs, latency.echoUs, latencyRatio, verdict(latencyRatio <= 1.05));
+    std::printf("   median of the ratios key by key (each key against the echo program's next"
+                " to it): %.3f\n\n",
+                latency.pairedRatio);
 }
 
 void printScripted() {
