@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace mvgen {
@@ -31,7 +32,10 @@ struct TerminalState {
     volatile sig_atomic_t wanted = 0;  // raw modes belong on the terminal while in the foreground
     volatile sig_atomic_t breakArrived = 0;
     volatile sig_atomic_t continued = 0;
-    volatile sig_atomic_t woken = 0;  // wakeInputWait was called
+    volatile sig_atomic_t woken = 0;    // wakeInputWait was called
+    volatile sig_atomic_t nudging = 0;  // the nudge timer runs
+    timer_t nudge{};
+    bool haveNudge = false;
     int wakePipe[2] = {-1, -1};
     bool outputIsInputTerminal = false;
     bool outputLost = false;
@@ -109,10 +113,42 @@ void wakeWaiter() {
     [[maybe_unused]] const ssize_t written = write(state.wakePipe[1], &byte, 1);
 }
 
+// A wait for a key blocks in read() alone, so that a key costs one read and
+// one write. A signal that must end the wait (a break, a continue, a window
+// change) can come just before the read begins, too late to interrupt it;
+// its handler then starts a timer whose signal interrupts reads every few
+// milliseconds until the wait has taken what the handler set.
+// Async-signal-safe.
+constexpr long nudgeIntervalNs = 5'000'000;
+
+void startNudging() {
+    if (!state.haveNudge || state.nudging != 0) return;
+    const itimerspec every{{0, nudgeIntervalNs}, {0, nudgeIntervalNs}};
+    if (timer_settime(state.nudge, 0, &every, nullptr) == 0) state.nudging = 1;
+}
+
+void stopNudging() {
+    if (state.nudging == 0) return;
+    const itimerspec off{};
+    (void)timer_settime(state.nudge, 0, &off, nullptr);
+    state.nudging = 0;
+}
+
+// The nudge's signal only interrupts.
+void onNudge(int) {}
+
+void createNudge() {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    state.haveNudge = timer_create(CLOCK_MONOTONIC, &event, &state.nudge) == 0;
+}
+
 void onBreakSignal(int) {
     const int savedErrno = errno;
     state.breakArrived = 1;
     wakeWaiter();
+    startNudging();
     errno = savedErrno;
 }
 
@@ -155,6 +191,7 @@ void onContinueSignal(int) {
     (void)applyRawModes();
     state.continued = 1;
     wakeWaiter();
+    startNudging();
     errno = savedErrno;
 }
 
@@ -162,7 +199,7 @@ void install(int signalNumber, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a break must wake a blocked poll at once.
+    // No SA_RESTART: a break must end a blocked read or poll at once.
     (void)sigaction(signalNumber, &action, nullptr);
 }
 
@@ -240,6 +277,8 @@ void takeOverTerminal() {
     installUnlessIgnored(SIGHUP, onEndSignal);
     install(SIGTSTP, onStopSignal);
     install(SIGCONT, onContinueSignal);
+    install(SIGALRM, onNudge);
+    createNudge();
     (void)signal(SIGPIPE, SIG_IGN);
     (void)signal(SIGXFSZ, SIG_IGN);
     // TCSANOW keeps what was typed ahead for the first prompt.
@@ -275,12 +314,14 @@ void discardTerminalOutput() {
 void wakeInputWait() {
     state.woken = 1;
     wakeWaiter();
+    startNudging();
 }
 
 bool breakPending() { return state.breakArrived != 0; }
 
 void clearBreak() {
     state.breakArrived = 0;
+    stopNudging();
     drainWakePipe();
 }
 
@@ -298,18 +339,20 @@ bool takeEvent(InputWait& event) {
     }
     if (state.continued != 0) {
         state.continued = 0;
+        stopNudging();
         event = InputWait::continued;
         return true;
     }
     if (state.woken != 0) {
         state.woken = 0;
+        stopNudging();
         event = InputWait::woken;
         return true;
     }
     return false;
 }
 
-enum class ReadResult { data, again, ended };
+enum class ReadResult { data, again, wouldBlock, ended };
 
 ReadResult readInput(std::string& bytes) {
     char chunk[4096];
@@ -323,9 +366,20 @@ ReadResult readInput(std::string& bytes) {
         bytes.append(chunk, count);
         return ReadResult::data;
     }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadResult::again;
+    if (got < 0 && errno == EINTR) return ReadResult::again;
+    if (got < 0 && errno == EAGAIN) return ReadResult::wouldBlock;
     // End of file, or a terminal that hung up (EIO): no more keys.
     return ReadResult::ended;
+}
+
+// The wait without limit, as one blocking read. A break signal that came as
+// the read began goes before what it read, as it does when a poll sees both.
+// `again` when a signal interrupted it; `wouldBlock` when the input is
+// non-blocking (a caller's setting on a shared descriptor).
+ReadResult readWaiting(std::string& bytes) {
+    const ReadResult result = readInput(bytes);
+    if (result == ReadResult::data && state.breakArrived != 0) return ReadResult::again;
+    return result;
 }
 
 // In the background a wait without limit looks now and then whether the
@@ -338,10 +392,19 @@ int pollTimeout(int timeoutMs) {
 }  // namespace
 
 InputWait waitForInput(int timeoutMs, std::string& bytes) {
+    bool blockingRead = timeoutMs < 0;
     for (;;) {
         InputWait event = InputWait::timeout;
         if (takeEvent(event)) return event;
         const int wait = pollTimeout(timeoutMs);
+        if (blockingRead && wait < 0) {
+            switch (readWaiting(bytes)) {
+            case ReadResult::data: return InputWait::data;
+            case ReadResult::again: continue;
+            case ReadResult::wouldBlock: blockingRead = false; continue;
+            case ReadResult::ended: return InputWait::endOfInput;
+            }
+        }
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
         const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, wait);
         if (ready < 0 && errno != EINTR) return InputWait::endOfInput;
@@ -353,7 +416,8 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
         if (watched[0].revents == 0) continue;
         switch (readInput(bytes)) {
         case ReadResult::data: return InputWait::data;
-        case ReadResult::again: break;
+        case ReadResult::again:
+        case ReadResult::wouldBlock: break;
         case ReadResult::ended: return InputWait::endOfInput;
         }
     }
@@ -365,6 +429,10 @@ namespace {
 // meanwhile is looked for. Small enough that a break key is noticed within
 // a moment even at 2400 bits/s, large enough to cost nothing on a fast line.
 constexpr std::size_t outputPieceBytes = 256;
+// Output this short (the echo of a key, a short update) goes out without a
+// look at the line first: one write, and the wait that follows reads a key
+// typed meanwhile. A break signal interrupts the write all the same.
+constexpr std::size_t directOutputBytes = 64;
 
 void loseOutput(int errorNumber) {
     state.outputLost = true;
@@ -394,35 +462,48 @@ LineState waitForLine(bool watching) {
     return watched[0].revents != 0 ? LineState::writable : LineState::again;
 }
 
-// Writes one piece; false once the output is lost.
-bool writePiece(std::string_view& bytes) {
+enum class PieceEnd { written, interrupted, heldBack, lost };
+
+// Writes one piece.
+PieceEnd writePiece(std::string_view& bytes) {
     const ssize_t put =
         write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), outputPieceBytes));
     if (put > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(put));
-        return true;
+        return PieceEnd::written;
     }
-    if (put < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (put < 0 && errno == EINTR) return PieceEnd::interrupted;
+    if (put < 0 && errno == EAGAIN) return PieceEnd::heldBack;
     // A terminal that hung up (EIO) is no error to report: nobody reads.
     const bool hungUp = put < 0 && errno == EIO && state.outputIsInputTerminal;
     loseOutput(put < 0 && !hungUp ? errno : 0);
-    return false;
+    return PieceEnd::lost;
 }
 
 }  // namespace
 
 OutputEnd writeOutput(std::string_view& bytes, InputWatch watch) {
     const bool watching = watch == InputWatch::keys;
+    // Unwatched output, and short watched output, is written at once; the
+    // line is looked at before the pieces of longer watched output, and
+    // whenever it holds output back.
+    bool look = watching && bytes.size() > directOutputBytes;
     while (!bytes.empty()) {
         if (state.outputLost) return OutputEnd::lost;
         if (watching && state.breakArrived != 0) return OutputEnd::breakSignal;
-        switch (waitForLine(watching)) {
-        case LineState::writable:
-            if (!writePiece(bytes)) return OutputEnd::lost;
-            break;
-        case LineState::inputWaiting: return OutputEnd::inputWaiting;
-        case LineState::again: break;
-        case LineState::lost: return OutputEnd::lost;
+        if (look) {
+            switch (waitForLine(watching)) {
+            case LineState::writable: break;
+            case LineState::inputWaiting: return OutputEnd::inputWaiting;
+            case LineState::again: continue;
+            case LineState::lost: return OutputEnd::lost;
+            }
+        }
+        switch (writePiece(bytes)) {
+        case PieceEnd::written: look = watching; break;
+        case PieceEnd::interrupted: break;
+        case PieceEnd::heldBack: look = true; break;
+        case PieceEnd::lost: return OutputEnd::lost;
         }
     }
     return OutputEnd::written;

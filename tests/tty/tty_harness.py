@@ -110,12 +110,14 @@ TERMINALS = [
              keys={"insert": b"\x1b[@", "delete": b"\x1b\x7f", "backspace": b"\x08"}),
 ]
 
-# poll() and ppoll() by architecture, for telling an idle wait from a timed
-# one. On another machine `idle` could never be true: every settle would
-# time out with a misleading screen, so the harness refuses to load.
-_POLL_CALLS_BY_MACHINE = {"x86_64": {7: "poll", 271: "ppoll"}, "aarch64": {73: "ppoll"}}
+# read(), poll() and ppoll() by architecture, for telling an idle wait from a
+# timed one: a wait without a timeout is a read of the terminal or a poll. On
+# another machine `idle` could never be true: every settle would time out
+# with a misleading screen, so the harness refuses to load.
+_POLL_CALLS_BY_MACHINE = {"x86_64": {0: "read", 7: "poll", 271: "ppoll"},
+                          "aarch64": {63: "read", 73: "ppoll"}}
 if platform.machine() not in _POLL_CALLS_BY_MACHINE:
-    raise ImportError("tty_harness: the system call numbers of poll and ppoll on %r are not "
+    raise ImportError("tty_harness: the system call numbers of read, poll and ppoll on %r are not "
                       "known; add them to _POLL_CALLS_BY_MACHINE (known: %s)" %
                       (platform.machine(), ", ".join(sorted(_POLL_CALLS_BY_MACHINE))))
 _POLL_CALLS = _POLL_CALLS_BY_MACHINE[platform.machine()]
@@ -522,6 +524,8 @@ class Session:
         if len(fields) < 4 or not fields[0].isdigit():
             return False
         call = _POLL_CALLS.get(int(fields[0]))
+        if call == "read":
+            return int(fields[1], 16) == 0  # read(0, ...) with VMIN 1 and VTIME 0
         timeout = int(fields[3], 16)
         if call == "poll":
             return timeout in (0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF)
