@@ -186,8 +186,13 @@ void startKey(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& ke
     const bool restOfEnter = decoder.afterCarriageReturn && endsEnter(byte);
     decoder.afterCarriageReturn = byte == carriageReturn;
     if (restOfEnter) return;
+    // An entry gives a key one byte only as BS or DEL (cons25's Del);
+    // Enter, Tab and the break keys keep their meaning whatever it says.
     const char single = static_cast<char>(byte);
-    if (const std::optional<Key> named = entryKey(decoder, std::string_view(&single, 1))) {
+    const bool eraseByte = byte == 0x08 || byte == 0x7F;
+    const std::optional<Key> named =
+        eraseByte ? entryKey(decoder, std::string_view(&single, 1)) : std::nullopt;
+    if (named) {
         keys.push_back(namedKey(*named));
         return;
     }

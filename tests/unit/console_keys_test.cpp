@@ -258,6 +258,7 @@ TEST(KeyDecoding, EntryKeysWin) {
     TerminalCapabilities odd;  // an entry with a Home the defaults do not know
     odd.keyHome = "\x1b[~";
     odd.keyEnd = "\x1bqz";
+    odd.keyInsert = "\x03";  // Ctrl+C stays the break while typing
     struct Case {
         const TerminalCapabilities* terminal;
         std::string_view bytes;
@@ -267,7 +268,8 @@ TEST(KeyDecoding, EntryKeysWin) {
         {&cons25, "\x7f", {"del"}},   {&cons25, "\x08", {"0x08"}},
         {&cons25, "\x1b[L", {"ins"}}, {&cons25, "\x1b[3~", {"del"}},
         {nullptr, "\x7f", {"0x7f"}},  {&odd, "\x1b[~", {"home"}},
-        {&odd, "\x1bqz", {"end"}},    {nullptr, "\x1bqz", {"esc", "q", "z"}},
+        {&odd, "\x1bqz", {"end"}},
+        {&odd, "\x03", {"0x03"}},    {nullptr, "\x1bqz", {"esc", "q", "z"}},
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
