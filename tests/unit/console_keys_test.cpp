@@ -265,11 +265,15 @@ TEST(KeyDecoding, EntryKeysWin) {
         Names keys;
     };
     const Case cases[] = {
-        {&cons25, "\x7f", {"del"}},   {&cons25, "\x08", {"0x08"}},
-        {&cons25, "\x1b[L", {"ins"}}, {&cons25, "\x1b[3~", {"del"}},
-        {nullptr, "\x7f", {"0x7f"}},  {&odd, "\x1b[~", {"home"}},
+        {&cons25, "\x7f", {"del"}},
+        {&cons25, "\x08", {"0x08"}},
+        {&cons25, "\x1b[L", {"ins"}},
+        {&cons25, "\x1b[3~", {"del"}},
+        {nullptr, "\x7f", {"0x7f"}},
+        {&odd, "\x1b[~", {"home"}},
         {&odd, "\x1bqz", {"end"}},
-        {&odd, "\x03", {"0x03"}},    {nullptr, "\x1bqz", {"esc", "q", "z"}},
+        {&odd, "\x03", {"0x03"}},
+        {nullptr, "\x1bqz", {"esc", "q", "z"}},
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
