@@ -3,7 +3,9 @@
 // matter, as long as the decoder is flushed only where the input paused.
 //
 // Input: pieces, each a length (0 to 16), a flag telling whether the input
-// paused after it (the key timeout ran out), and that many bytes.
+// paused after it (the key timeout ran out), and that many bytes. The bytes
+// are decoded twice: as they are, and as a terminal that marks a BREAK and
+// a 0xFF byte sends them.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -47,14 +49,16 @@ void requireWellFormed(const mvgen::KeyPress& press) {
                 "a character key holds one valid UTF-8 sequence");
     } else {
         require(press.length == 0, "a named key holds no bytes");
-        require(press.key <= mvgen::Key::unknown, "a named key is one of ours");
+        require(press.key <= mvgen::Key::serialBreak, "a named key is one of ours");
     }
 }
 
 // The decoder as the console drives it: each read is decoded byte by byte,
 // and a flush happens only when the timeout ran out with a key pending.
-std::vector<mvgen::KeyPress> decodeInPieces(const std::vector<Piece>& pieces) {
+std::vector<mvgen::KeyPress> decodeInPieces(const std::vector<Piece>& pieces,
+                                            mvgen::ByteMarking marking) {
     mvgen::KeyDecoder decoder;
+    decoder.marking = marking;
     std::vector<mvgen::KeyPress> keys;
     for (const Piece& piece : pieces) {
         for (const char c : piece.bytes) {
@@ -79,8 +83,10 @@ std::vector<mvgen::KeyPress> decodeInPieces(const std::vector<Piece>& pieces) {
 
 // The same bytes as one stream, flushed only at the pauses.
 std::vector<mvgen::KeyPress> decodeAtOnce(const std::string& stream,
-                                          const std::vector<std::size_t>& pauses) {
+                                          const std::vector<std::size_t>& pauses,
+                                          mvgen::ByteMarking marking) {
     mvgen::KeyDecoder decoder;
+    decoder.marking = marking;
     std::vector<mvgen::KeyPress> keys;
     std::size_t nextPause = 0;
     for (std::size_t i = 0; i <= stream.size(); ++i) {
@@ -130,9 +136,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pieces.push_back(std::move(piece));
     }
 
-    const std::vector<mvgen::KeyPress> keys = decodeInPieces(pieces);
-    for (const mvgen::KeyPress& press : keys) requireWellFormed(press);
-    require(sameKeys(keys, decodeAtOnce(stream, pauses)), "the split into reads does not matter");
+    const std::vector<mvgen::KeyPress> marked =
+        decodeInPieces(pieces, mvgen::ByteMarking::breakAndFF);
+    for (const mvgen::KeyPress& press : marked) requireWellFormed(press);
+    require(sameKeys(marked, decodeAtOnce(stream, pauses, mvgen::ByteMarking::breakAndFF)),
+            "with marks too, the split into reads does not matter");
+
+    const std::vector<mvgen::KeyPress> keys = decodeInPieces(pieces, mvgen::ByteMarking::none);
+    for (const mvgen::KeyPress& press : keys) {
+        requireWellFormed(press);
+        require(press.key != mvgen::Key::serialBreak, "only marked input holds a BREAK");
+    }
+    require(sameKeys(keys, decodeAtOnce(stream, pauses, mvgen::ByteMarking::none)),
+            "the split into reads does not matter");
 
     // Every byte is in some key: outside escape sequences the keys give back
     // the bytes themselves (but the ends of Enter), and inside them only
