@@ -229,7 +229,8 @@ void leaveLine(LineView& view, const LineEditor& editor) {
 // with the cursor at the edit position.
 void drawLineAgain(LineView& view, const LineEditor& editor) {
     const TerminalCapabilities& terminal = console.terminal;
-    console.output += terminal.carriageReturn;
+    // A terminal that cannot erase (TERM=dumb) gets a row of its own.
+    console.output += terminal.eraseToScreenEnd.empty() ? "\r\n" : terminal.carriageReturn;
     console.output += terminal.eraseToScreenEnd;
     ScreenModel fresh = console.screen;
     fresh.column = 1;
