@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace mvgen {
@@ -391,33 +391,50 @@ int pollTimeout(int timeoutMs) {
 
 }  // namespace
 
+namespace {
+
+// One wait with poll, for a wait with a time limit, in the background, or
+// on input that does not block; true with `result` once the wait is over.
+bool pollForInput(int timeoutMs, std::string& bytes, InputWait& result) {
+    const int wait = pollTimeout(timeoutMs);
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
+    const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, wait);
+    if (ready < 0 && errno != EINTR) {
+        result = InputWait::endOfInput;
+        return true;
+    }
+    if (ready < 0 || state.breakArrived != 0 || state.continued != 0 || state.woken != 0)
+        return false;
+    if (ready == 0) {
+        result = InputWait::timeout;
+        return wait == timeoutMs;
+    }
+    if (watched[1].revents != 0) drainWakePipe();
+    if (watched[0].revents == 0) return false;
+    switch (readInput(bytes)) {
+    case ReadResult::data: result = InputWait::data; return true;
+    case ReadResult::again:
+    case ReadResult::wouldBlock: return false;
+    case ReadResult::ended: result = InputWait::endOfInput; return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 InputWait waitForInput(int timeoutMs, std::string& bytes) {
     bool blockingRead = timeoutMs < 0;
     for (;;) {
-        InputWait event = InputWait::timeout;
-        if (takeEvent(event)) return event;
-        const int wait = pollTimeout(timeoutMs);
-        if (blockingRead && wait < 0) {
-            switch (readWaiting(bytes)) {
-            case ReadResult::data: return InputWait::data;
-            case ReadResult::again: continue;
-            case ReadResult::wouldBlock: blockingRead = false; continue;
-            case ReadResult::ended: return InputWait::endOfInput;
-            }
-        }
-        pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
-        const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, wait);
-        if (ready < 0 && errno != EINTR) return InputWait::endOfInput;
-        if (ready < 0 || state.breakArrived != 0 || state.continued != 0 || state.woken != 0)
+        InputWait result = InputWait::timeout;
+        if (takeEvent(result)) return result;
+        if (!blockingRead || pollTimeout(timeoutMs) >= 0) {
+            if (pollForInput(timeoutMs, bytes, result)) return result;
             continue;
-        if (ready == 0 && wait != timeoutMs) continue;
-        if (ready == 0) return InputWait::timeout;
-        if (watched[1].revents != 0) drainWakePipe();
-        if (watched[0].revents == 0) continue;
-        switch (readInput(bytes)) {
+        }
+        switch (readWaiting(bytes)) {
         case ReadResult::data: return InputWait::data;
-        case ReadResult::again:
-        case ReadResult::wouldBlock: break;
+        case ReadResult::again: break;
+        case ReadResult::wouldBlock: blockingRead = false; break;
         case ReadResult::ended: return InputWait::endOfInput;
         }
     }
