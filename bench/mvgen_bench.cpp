@@ -470,7 +470,10 @@ HeapFigures heapAfter(long count, const std::string& refused) {
 
 struct CallsResult {
     bool available = false;
-    std::size_t terminalWrites = 0, otherWrites = 0, waits = 0;
+    std::size_t terminalWrites = 0, otherWrites = 0;
+    // Waits for input that may block (a peek with no timeout is none), and
+    // waits for the terminal to take output.
+    std::size_t waits = 0, outputWaits = 0;
     // Characters typed at the end of an answer, and those of them that took
     // one read and one write, with no other call before the next read.
     std::size_t typedCharacters = 0, readWriteOnly = 0;
@@ -478,6 +481,13 @@ struct CallsResult {
 
 bool startsWith(const std::string& line, std::string_view prefix) {
     return line.rfind(prefix, 0) == 0;
+}
+
+// The timeout of a traced `poll([...], n, timeout) = ...`.
+long pollTimeoutOf(const std::string& line) {
+    const std::size_t fds = line.find("], ");
+    const std::size_t count = fds == std::string::npos ? fds : line.find(", ", fds + 3);
+    return count == std::string::npos ? -1 : std::strtol(line.c_str() + count + 2, nullptr, 10);
 }
 
 // A read of one printable character from the terminal: `read(0, "a", ...) = 1`.
@@ -500,20 +510,22 @@ CallsResult measureCalls() {
     std::ifstream trace(tracePath);
     std::vector<std::string> lines;
     for (std::string line; std::getline(trace, line);) lines.push_back(line);
-    bool polled = false;  // the call before was a wait that saw input
+    bool polled = false;  // the call before looked at the input
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        const bool poll = startsWith(line, "poll(") || startsWith(line, "ppoll(") ||
-                          startsWith(line, "select(") || startsWith(line, "pselect6(");
+        const bool inputPoll = startsWith(line, "poll([{fd=0,");
         if (startsWith(line, "write(1,") || startsWith(line, "writev(1,")) {
             ++result.terminalWrites;
         } else if (startsWith(line, "write(") || startsWith(line, "writev(") ||
                    startsWith(line, "pwrite64(")) {
             ++result.otherWrites;
-        } else if (poll || (startsWith(line, "read(0,") && !polled)) {
+        } else if (startsWith(line, "poll([{fd=1,")) {
+            ++result.outputWaits;
+        } else if ((inputPoll && pollTimeoutOf(line) != 0) ||
+                   (startsWith(line, "read(0,") && !polled)) {
             ++result.waits;  // a poll, or a read that blocks and so is the wait itself
         }
-        polled = poll;
+        polled = inputPoll;
         if (readOneCharacter(line)) {
             ++result.typedCharacters;
             const bool echoedAlone = i + 2 < lines.size() && startsWith(lines[i + 1], "write(1,") &&
@@ -775,9 +787,9 @@ void printCalls() {
         std::printf("5. System calls of the typical run typed key by key (strace)\n");
         std::printf(
             "   writes to the terminal %zu, input waits %zu (target writes <= waits + 3: %s);"
-            " writes to the form file %zu\n",
+            " waits for the terminal to take output %zu; writes to the form file %zu\n",
             calls.terminalWrites, calls.waits, verdict(calls.terminalWrites <= calls.waits + 3),
-            calls.otherWrites);
+            calls.outputWaits, calls.otherWrites);
         std::printf(
             "   characters typed %zu, of them read and echoed with one read and one write"
             " and no other call before the next read: %zu (target all: %s)\n\n",
