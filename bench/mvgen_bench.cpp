@@ -545,8 +545,12 @@ struct SlowLineResult {
     bool escapeErased = false;
 };
 
-// Keys whose bytes arrive 8 ms apart must write what the same keys write
-// when their bytes come at once; a lone Esc must still erase the line soon.
+// Keys whose bytes arrive 100 ms apart (a slow or congested network) must
+// write what the same keys write when their bytes come at once; a lone Esc
+// must still erase the line within 150 ms.
+constexpr int slowLineByteGapMs = 100;
+constexpr double loneEscapeTargetMs = 150;
+
 SlowLineResult measureSlowLine() {
     SlowLineResult result;
     Terminal t = startInTerminal({settings.mvgen}, baseEnvironment());
@@ -573,7 +577,7 @@ SlowLineResult measureSlowLine() {
         const std::size_t slow = t.output.size();
         for (const char byte : key) {
             sendBytes(t, std::string_view(&byte, 1));
-            std::this_thread::sleep_for(std::chrono::microseconds(8000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(slowLineByteGapMs));
         }
         settle(t);
         sendKeys(t, {"Z"});
@@ -802,12 +806,13 @@ void printCalls() {
 
 void printSlowLine() {
     const SlowLineResult slow = measureSlowLine();
-    std::printf("6. Slow line: key sequences with 8 ms between their bytes\n");
-    std::printf(
-        "   %d of %d decoded as their keys; a lone Esc erased the line%s after %.1f ms"
-        " (target < 100 ms: %s)\n",
-        slow.decoded, slow.sequences, slow.escapeErased ? "" : " (NOT SEEN)", slow.escapeMs,
-        verdict(slow.decoded == slow.sequences && slow.escapeErased && slow.escapeMs < 100));
+    std::printf("6. Slow line: key sequences with %d ms between their bytes\n", slowLineByteGapMs);
+    std::printf("   %d of %d decoded as their keys; a lone Esc erased the line%s after %.1f ms"
+                " (target < %.0f ms: %s)\n",
+                slow.decoded, slow.sequences, slow.escapeErased ? "" : " (NOT SEEN)", slow.escapeMs,
+                loneEscapeTargetMs,
+                verdict(slow.decoded == slow.sequences && slow.escapeErased &&
+                        slow.escapeMs < loneEscapeTargetMs));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace mvgen {
 
@@ -38,6 +39,7 @@ struct TerminalState {
     bool haveNudge = false;
     int wakePipe[2] = {-1, -1};
     bool outputIsInputTerminal = false;
+    std::size_t outputPieceBytes = 256;
     bool outputLost = false;
     int outputError = 0;  // errno of the write that failed, 0 for a hang-up
     // Bytes typed before the raw modes took effect, still queued: they went
@@ -256,6 +258,33 @@ bool sameTerminal(int first, int second) {
            fstat(second, &b) == 0 && a.st_rdev == b.st_rdev;
 }
 
+// The line's speed in bits per second, 0 when it tells none (a
+// pseudo-terminal tells what its creator set, often 38400).
+long lineBitsPerSecond(speed_t speed) {
+    static constexpr std::pair<speed_t, long> speeds[] = {
+        {B300, 300},       {B600, 600},       {B1200, 1200},    {B2400, 2400},   {B4800, 4800},
+        {B9600, 9600},     {B19200, 19200},   {B38400, 38400},  {B57600, 57600}, {B115200, 115200},
+        {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+    for (const auto& [code, bits] : speeds) {
+        if (code == speed) return bits;
+    }
+    return 0;
+}
+
+// Output goes out in pieces; before each one, input typed meanwhile is
+// looked for, so a break key is noticed within a quarter second of the
+// line's time. A piece is never smaller than 256 bytes (about a second at
+// 2400 bits/s), and on a fast line most screens go out in one write.
+std::size_t outputPieceBytesForLine() {
+    constexpr std::size_t smallest = 256;
+    termios modes{};
+    if (isatty(STDOUT_FILENO) != 1 || tcgetattr(STDOUT_FILENO, &modes) != 0) return smallest;
+    // Ten bits on the line a byte; a quarter of what goes out in a second.
+    const auto quarterSecond =
+        static_cast<std::size_t>(lineBitsPerSecond(cfgetospeed(&modes)) / 40);
+    return std::max(smallest, quarterSecond);
+}
+
 }  // namespace
 
 bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
@@ -267,6 +296,7 @@ void takeOverTerminal() {
     (void)std::set_terminate(restoreAndTerminate);
     openWakePipe();
     state.outputIsInputTerminal = sameTerminal(STDIN_FILENO, STDOUT_FILENO);
+    state.outputPieceBytes = outputPieceBytesForLine();
     if (inputIsTerminal()) {
         state.haveTerminal = 1;
         state.wanted = 1;
@@ -442,10 +472,6 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
 
 namespace {
 
-// Output goes out in pieces of this size; before each one, input typed
-// meanwhile is looked for. Small enough that a break key is noticed within
-// a moment even at 2400 bits/s, large enough to cost nothing on a fast line.
-constexpr std::size_t outputPieceBytes = 256;
 // Output this short (the echo of a key, a short update) goes out without a
 // look at the line first: one write, and the wait that follows reads a key
 // typed meanwhile. A break signal interrupts the write all the same.
@@ -484,7 +510,7 @@ enum class PieceEnd { written, interrupted, heldBack, lost };
 // Writes one piece.
 PieceEnd writePiece(std::string_view& bytes) {
     const ssize_t put =
-        write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), outputPieceBytes));
+        write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), state.outputPieceBytes));
     if (put > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(put));
         return PieceEnd::written;
