@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -754,8 +755,24 @@ void printLatency() {
                 latency.pairedRatio);
 }
 
+// The same runs in a directory on a tmpfs, where the form's flush to the
+// medium (fsync of the form and of its directory) costs nothing: what is
+// left is the program's own start, interview and end. Empty when there is
+// no /dev/shm to write in.
+std::optional<ScriptedResult> measureScriptedInMemory() {
+    char pattern[] = "/dev/shm/mvgen-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return std::nullopt;
+    const std::string onDisk = workDirectory;
+    workDirectory = pattern;
+    const ScriptedResult inMemory = measureScripted();
+    workDirectory = onDisk;
+    std::filesystem::remove_all(pattern);
+    return inMemory;
+}
+
 void printScripted() {
     const ScriptedResult scripted = measureScripted();
+    const std::optional<ScriptedResult> inMemory = measureScriptedInMemory();
     const double wallRatio = scripted.mvgenFreshMs / scripted.trueMs;
     const double replacingRatio = scripted.mvgenReplacingMs / scripted.trueMs;
     std::printf("4. Whole typical run with redirected input, median of %d interleaved runs each\n",
@@ -766,6 +783,13 @@ void printScripted() {
         scripted.mvgenFreshMs, scripted.status, wallRatio, verdict(wallRatio <= 2.0));
     std::printf("   mvgen, replacing the form of the run before: %.3f ms: ratio %.2f\n",
                 scripted.mvgenReplacingMs, replacingRatio);
+    if (inMemory) {
+        const double memoryRatio = inMemory->mvgenFreshMs / inMemory->trueMs;
+        std::printf("   the same in a directory on tmpfs (no cost to flush the form to the medium):"
+                    " mvgen %.3f ms, /bin/true %.3f ms: ratio %.2f (target <= 1.5: %s)\n",
+                    inMemory->mvgenFreshMs, inMemory->trueMs, memoryRatio,
+                    verdict(memoryRatio <= 1.5));
+    }
     std::printf("   peak memory (ru_maxrss): mvgen %ld KiB, /bin/true %ld KiB\n",
                 scripted.mvgenRssKb, scripted.trueRssKb);
     std::printf("   peak heap (bytes live at once, counted by a preloaded malloc shim):\n");
