@@ -289,6 +289,12 @@ void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out)
                static_cast<unsigned char>(text[offset + run]) < 0x80) {
             ++run;
         }
+        // The last ASCII character before a combining one goes with it, so
+        // that the mark is shown on its letter, not as a character alone.
+        if (run > 0 && screen.kind == OutputKind::terminal && offset + run < text.size() &&
+            joinsPreviousCharacter(screen.rules, text.substr(offset + run))) {
+            --run;
+        }
         if (run == 0) {
             const std::size_t length = screen.kind == OutputKind::terminal
                                            ? characterAt(screen.rules, text, offset).length

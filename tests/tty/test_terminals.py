@@ -157,6 +157,9 @@ class LocaleText(unittest.TestCase):
                                 h.KEY["left"], h.KEY["left"], "X"])
             self.assertEqual(session.text(row), NAME + "Jos\u00e9 GaXc", session.dump())
             self.assertEqual(session.cursor(), (row, len(NAME) + 9), session.dump())
+            # The review shows the accent on its letter, as the editor did.
+            finish_personal_data(session)
+            self.assertEqual(session.text(1), LABELS[0] + "Jos\u00e9 GaXc", session.dump())
 
     def test_latin1_bytes_in_the_c_locale(self):
         with at_sysop_name(locale="C") as session:
