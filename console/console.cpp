@@ -123,6 +123,9 @@ void keepOutputBounded() {
     // An unfinished form is removed: the one it was to replace stays.
     discardHeldFile();
     flushOutput();
+    // The last key was a CR whose LF or NUL may still be on its way.
+    if (console.mode != InputMode::lines && console.decoder.afterCarriageReturn)
+        takeRestOfEnter(enterRestWaitMs);
     restoreTerminal();
     std::exit(reportLostOutput() ? EXIT_FAILURE : status);
 }

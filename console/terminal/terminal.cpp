@@ -335,6 +335,15 @@ void discardTerminalInput() {
     state.typedAheadCooked = 0;
 }
 
+void takeRestOfEnter(int timeoutMs) {
+    if (state.taken == 0) return;
+    pollfd watched{STDIN_FILENO, POLLIN, 0};
+    if (poll(&watched, 1, timeoutMs) <= 0 || (watched.revents & POLLIN) == 0) return;
+    // One byte only: whatever was typed after it is left for the caller.
+    char rest = 0;
+    (void)read(STDIN_FILENO, &rest, 1);
+}
+
 void discardTerminalOutput() {
     if (!state.outputIsInputTerminal) return;
     (void)tcflush(STDOUT_FILENO, TCOFLUSH);

@@ -32,6 +32,12 @@ void restoreTerminal();
 
 // Drops keys that the terminal holds but the program has not read.
 void discardTerminalInput();
+
+// Waits up to `timeoutMs` milliseconds for one more byte from the terminal
+// and takes it: at the program's last key, the LF or NUL that a line sends
+// after an Enter's CR, in a read of its own, belongs to that Enter and not
+// to what reads the terminal next.
+void takeRestOfEnter(int timeoutMs);
 // Drops output that the terminal still holds for the line, and lets output
 // that was held back flow again, as the terminal's own interrupt key did.
 void discardTerminalOutput();

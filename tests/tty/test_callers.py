@@ -181,6 +181,42 @@ class DoorCallers(unittest.TestCase):
                     door_session(caller, redirect="< /dev/null") as session:
                 self.check_door_went_on(session, 0)
 
+    def test_the_lf_of_an_enter_at_the_last_key_is_not_left_for_the_door(self):
+        """A slow line gives the LF of a CR LF Enter a read of its own; at the
+        last key (the exit acknowledgement, the closing screen's key) it is
+        still part of that Enter, not an empty line for the door's next read."""
+        door = ("#!/bin/bash\n%s\nif read -r -t 1 line; then echo 'door read a line'; "
+                "else echo 'door read nothing'; fi\n" % shlex.quote(h.BINARY))
+
+        def via(session, _command):
+            path = os.path.join(session.directory, "door")
+            with open(path, "w") as stream:
+                stream.write(door)
+            return ["/bin/bash", path]
+
+        def wait_for_the_lf(session):
+            # The CR is read: mvgen waits a moment for the rest of the Enter,
+            # or it has ended already.
+            session.wait_for(lambda: session.state() in ("", "Z") or session.rest_of_enter_wait(),
+                             "mvgen to read the CR")
+
+        last_keys = {
+            "the acknowledgement": lambda s: (s.send(KEY["ctrl_backslash"]),
+                                              s.wait_text(ACKNOWLEDGEMENT), s.settle()),
+            "the closing screen's key": lambda s: (h.drive(s, h.typical_run()[:-1]),
+                                                   s.wait_key_wait(), s.settle()),
+        }
+        for way, reach in last_keys.items():
+            with self.subTest(way=way), h.Session(via=via) as session:
+                h.find_mvgen(session)
+                session.start()
+                reach(session)
+                session.send(b"\r")
+                wait_for_the_lf(session)
+                session.send(b"\n")
+                session.wait_text("door read")
+                self.assertIsNotNone(session.find_row("door read nothing"), session.dump())
+
 
 # ---- a loopback SSH server whose forced command is the door ----------------
 

@@ -531,6 +531,16 @@ class Session:
             return timeout in (0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF)
         return call == "ppoll" and timeout == 0
 
+    def rest_of_enter_wait(self):
+        """After every byte sent was read, waiting for input with a time limit
+        (the wait for the LF or NUL that may follow an Enter's CR)."""
+        if self._bytes_read() - self._read_base < self._sent_since_base:
+            return False
+        fields = self._proc("syscall").split()
+        return (len(fields) >= 4 and fields[0].isdigit() and
+                _POLL_CALLS.get(int(fields[0])) in ("poll", "ppoll") and
+                not self._blocked_without_timeout())
+
     def idle(self, consumed=True):
         """Blocked waiting for input without a timeout, and (with `consumed`)
         after reading every byte sent since the session started."""
