@@ -201,6 +201,10 @@ class Session:
         self._display = None
         self._pid = None
         self._read_base = None
+        self._written_offset = None
+        # Whether mvgen's output comes straight to this terminal, so that
+        # its count of bytes written tells what is still on the way.
+        self._output_direct = via is None and not output_to_file
         self._sent_since_base = 0
         self._closers = []
         env = dict(os.environ, LC_ALL=locale)
@@ -513,11 +517,35 @@ class Session:
         time.sleep(seconds)
         return self.cpu_ticks() - first
 
-    def _bytes_read(self):
+    def _io_count(self, field):
         for line in self._proc("io").splitlines():
-            if line.startswith("rchar:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
         return 0
+
+    def _bytes_read(self):
+        return self._io_count("rchar")
+
+    def _catch_up_output(self):
+        """Pumps until the bytes mvgen has written have arrived. The kernel
+        hands a pseudo-terminal's output to the master side a moment after
+        the write returns, so a program already back in its wait may still
+        have bytes on the way. The count of bytes written also holds writes
+        that never come here (the form file) and the bytes received hold
+        some mvgen never wrote (the line discipline's echo before the raw
+        modes): the expected count follows what is seen, and a shortfall
+        that lasts longer than a moment is taken to be such a write."""
+        if self._written_offset is None:
+            self.pump()
+            return
+        deadline = time.monotonic() + deadlines.seconds(0.5)
+        while True:
+            self.pump()
+            missing = self._io_count("wchar") - self._written_offset - len(self.received)
+            if missing <= 0 or time.monotonic() > deadline:
+                self._written_offset += missing
+                return
+            self.pump(0.005)
 
     def _blocked_without_timeout(self):
         fields = self._proc("syscall").split()
@@ -559,7 +587,7 @@ class Session:
                 self.fail("mvgen ended while it was expected to wait for input")
             return self.idle(consumed)
         self.wait_for(idle, "mvgen to wait for input", timeout)
-        self.pump()
+        self._catch_up_output()
 
     # ---- the opening ----------------------------------------------------
 
@@ -577,6 +605,9 @@ class Session:
             raise
         self._read_base = self._bytes_read()
         self._sent_since_base = 0
+        self.pump()
+        if self._output_direct:
+            self._written_offset = self._io_count("wchar") - len(self.received)
         return self
 
     def forget_unread(self):
