@@ -13,6 +13,7 @@
 #include "form/form.hpp"
 #include "form/form_layout.hpp"
 #include "record/application_record.hpp"
+#include "record/derivation_rules.hpp"
 
 namespace mvgen {
 
@@ -80,7 +81,7 @@ void takeFormType(Reader& reader, std::string_view formType) {
     reader.reading.formType = formType;
     const bool member = formType == memberFormType;
     record.currentMember = member ? "Y" : "N";
-    record.formFileName = member ? "UPDATE.FRM" : "APPLY.FRM";
+    record.formFileName = formFileNameFor(record.currentMember);
     // A member is never asked the vendor question.
     if (!member) record.vendorApplicant = formType == vendorFormType ? "Y" : "N";
 }
@@ -150,15 +151,9 @@ void readMenus(Reader& reader) {
     ApplicationRecord& record = reader.reading.record;
     record.softwareName = reader.line(softwareLine);
     record.operationLength = reader.line(operationLine);
-    for (std::size_t index = 0; index < softwareNames.size(); ++index) {
-        if (record.softwareName == softwareNames[index]) {
-            record.softwareChoice = static_cast<float>(index + 1);
-        }
-    }
-    for (std::size_t index = 0; index < operationLengths.size(); ++index) {
-        if (record.operationLength == operationLengths[index]) {
-            record.operationChoice = static_cast<float>(index + 2);
-        }
+    if (const auto choice = softwareChoiceOf(record.softwareName)) record.softwareChoice = *choice;
+    if (const auto choice = operationChoiceOf(record.operationLength)) {
+        record.operationChoice = *choice;
     }
 }
 
@@ -187,9 +182,8 @@ bool readCapabilities(Reader& reader, std::size_t readable) {
 // "9600: " holds the derived answer: "Y" exactly when a modem family is "Y".
 void checkNineSixty(Reader& reader) {
     const ApplicationRecord& record = reader.reading.record;
-    const bool anyFamily = isYes(record.supportsHst) || isYes(record.supportsHayesUltra) ||
-                           isYes(record.supportsHayesV) || isYes(record.supportsOther9600);
-    const std::string_view wanted = anyFamily ? "Y" : "N";
+    const bool anyFamily = anyNineSixtyFamily(record);
+    const std::string_view wanted = nineSixtyAnswer(record);
     if (record.supports9600 == wanted) return;
     reader.problem(
         nineSixtyLine, FormFault::nineSixtyAnswer,

@@ -5,6 +5,7 @@
 #include "interview/dialogue.hpp"
 #include "interview/interview.hpp"
 #include "record/application_record.hpp"
+#include "record/derivation_rules.hpp"
 
 namespace mvgen {
 
@@ -84,11 +85,7 @@ bool askSoftware(ApplicationRecord& record, const ApplicationRecord& earlier) {
     record.softwareChoice =
         promptNumber("BBS software (1 - 4)", menuNumberText(earlier.softwareChoice));
     if (outside(record.softwareChoice, 1.0f, 4.0f)) return false;
-    for (std::size_t index = 0; index < softwareNames.size(); ++index) {
-        if (record.softwareChoice == static_cast<float>(index + 1)) {
-            record.softwareName = softwareNames[index];
-        }
-    }
+    if (const auto name = softwareNameOf(record.softwareChoice)) record.softwareName = *name;
     if (record.softwareChoice == 4.0f) showRefusal(RefusalKind::unsupportedSoftware);
     return true;
 }
@@ -104,10 +101,8 @@ bool askOperationLength(ApplicationRecord& record, const ApplicationRecord& earl
         promptNumber("Length of Operation (1 - 7)", menuNumberText(earlier.operationChoice));
     if (outside(record.operationChoice, 1.0f, 7.0f)) return false;
     if (record.operationChoice == 1.0f) showRefusal(RefusalKind::tooYoung);
-    for (std::size_t index = 0; index < operationLengths.size(); ++index) {
-        if (record.operationChoice == static_cast<float>(index + 2)) {
-            record.operationLength = operationLengths[index];
-        }
+    if (const auto length = operationLengthOf(record.operationChoice)) {
+        record.operationLength = *length;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "interview/interview.hpp"
 #include "record/application_record.hpp"
 #include "record/contact_settings.hpp"
+#include "record/derivation_rules.hpp"
 
 namespace mvgen {
 
@@ -74,7 +75,7 @@ void titleScreen() {
 void introduction(ApplicationRecord& record) {
     while (!gatePass(record)) {
     }
-    record.formFileName = isYes(record.currentMember) ? "UPDATE.FRM" : "APPLY.FRM";
+    record.formFileName = formFileNameFor(record.currentMember);
 }
 
 void applyingSysopQuestion(ApplicationRecord& record) {

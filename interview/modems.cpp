@@ -5,6 +5,7 @@
 #include "interview/dialogue.hpp"
 #include "interview/interview.hpp"
 #include "record/application_record.hpp"
+#include "record/derivation_rules.hpp"
 
 namespace mvgen {
 
@@ -23,9 +24,7 @@ void askModemFamilies(ApplicationRecord& record, const ApplicationRecord& earlie
     record.supportsOther9600 =
         askYesNo("Does your system support another type of 9600 baud modem (Y/N)",
                  earlier.supportsOther9600);
-    const bool any9600 = isYes(record.supportsHst) || isYes(record.supportsHayesUltra) ||
-                         isYes(record.supportsHayesV) || isYes(record.supportsOther9600);
-    record.supports9600 = any9600 ? "Y" : "N";
+    record.supports9600 = nineSixtyAnswer(record);
 }
 
 void askSpeeds(ApplicationRecord& record, const ApplicationRecord& earlier) {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <array>
 #include <string>
-#include <string_view>
 
 namespace mvgen {
 
 // Every answer of the interview and every value derived from the answers.
-// One instance lives for the whole run; the sections fill it and apply the
-// derivation rules themselves. Yes/no fields hold the folded answer as typed.
+// One instance lives for the whole run; the sections fill it, applying the
+// rules of derivation_rules.hpp. Yes/no fields hold the folded answer as typed.
 struct ApplicationRecord {
     std::string docsRead;
     std::string meetsMinimum;
@@ -53,16 +51,6 @@ struct ApplicationRecord {
     std::string bbsConfirmed;
     std::string description;
     std::string hubName;
-};
-
-// softwareName for the software menu's choices 1 to 3; choice 4 is refused.
-inline constexpr std::array<std::string_view, 3> softwareNames{"PCBoard", "Wildcat!",
-                                                               "RemoteAccess"};
-
-// operationLength for the length menu's choices 2 to 7; choice 1 is refused.
-inline constexpr std::array<std::string_view, 6> operationLengths{
-    "6 months to 1 year", "1 to 2 years", "2 to 3 years",
-    "3 to 4 years",       "4 to 5 years", "More than 5 years",
 };
 
 // The only test ever made on a yes/no field: the whole text against "Y".

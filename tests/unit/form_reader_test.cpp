@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "form/form_layout.hpp"
 #include "form/form_reader.hpp"
 #include "record/application_record.hpp"
+#include "record/derivation_rules.hpp"
 #include "tests/unit/typical_record.hpp"
 
 namespace mvgen {
@@ -17,13 +19,6 @@ namespace {
 
 using fixtures::typicalApplicantRecord;
 using fixtures::typicalMemberRecord;
-
-// As the modem section derives it.
-void deriveNineSixty(ApplicationRecord& record) {
-    const bool any = isYes(record.supportsHst) || isYes(record.supportsHayesUltra) ||
-                     isYes(record.supportsHayesV) || isYes(record.supportsOther9600);
-    record.supports9600 = any ? "Y" : "N";
-}
 
 std::string formBytes(const std::vector<std::string>& lines) {
     std::string bytes;
@@ -83,7 +78,7 @@ TEST(FormReader, EveryAwkwardAnswerComesBackInEveryPlace) {
         for (const CapabilityLine& capability : capabilityLines) {
             ApplicationRecord record = typicalApplicantRecord();
             record.*capability.field = foldUpper(answer);
-            deriveNineSixty(record);
+            record.supports9600 = nineSixtyAnswer(record);
             expectRoundTrip(record);
         }
         ApplicationRecord member = typicalMemberRecord();
@@ -139,20 +134,82 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
         }
     }
     // Menu names give back their numbers; a name of no choice gives none.
-    for (int software = 0; software <= 3; ++software) {
-        for (int length = 1; length <= 7; ++length) {
-            ApplicationRecord record = typicalApplicantRecord();
-            record.softwareChoice = static_cast<float>(software);
-            record.softwareName =
-                software >= 1 ? softwareNames.at(static_cast<std::size_t>(software) - 1) : "";
-            record.operationChoice = length >= 2 ? static_cast<float>(length) : 0;
-            record.operationLength =
-                length >= 2 ? operationLengths.at(static_cast<std::size_t>(length) - 2) : "";
-            const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
-            ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
-            EXPECT_EQ(reading.record.softwareChoice, record.softwareChoice) << software;
-            EXPECT_EQ(reading.record.operationChoice, record.operationChoice) << length;
+    struct Menu {
+        std::size_t line;
+        const char* name;
+        float choice;
+        float ApplicationRecord::*field;
+    };
+    const Menu menus[]{
+        {22, "PCBoard", 1, &ApplicationRecord::softwareChoice},
+        {22, "Wildcat!", 2, &ApplicationRecord::softwareChoice},
+        {22, "RemoteAccess", 3, &ApplicationRecord::softwareChoice},
+        {22, "All others", 0, &ApplicationRecord::softwareChoice},
+        {22, "wildcat!", 0, &ApplicationRecord::softwareChoice},
+        {22, "", 0, &ApplicationRecord::softwareChoice},
+        {23, "Less than 6 months", 0, &ApplicationRecord::operationChoice},
+        {23, "6 months to 1 year", 2, &ApplicationRecord::operationChoice},
+        {23, "1 to 2 years", 3, &ApplicationRecord::operationChoice},
+        {23, "2 to 3 years", 4, &ApplicationRecord::operationChoice},
+        {23, "3 to 4 years", 5, &ApplicationRecord::operationChoice},
+        {23, "4 to 5 years", 6, &ApplicationRecord::operationChoice},
+        {23, "More than 5 years", 7, &ApplicationRecord::operationChoice},
+        {23, "", 0, &ApplicationRecord::operationChoice},
+    };
+    for (const Menu& menu : menus) {
+        SCOPED_TRACE(std::string("line ") + std::to_string(menu.line) + " \"" + menu.name + "\"");
+        std::vector<std::string> lines = formLines(typicalApplicantRecord());
+        lines.at(menu.line - 1) = menu.name;
+        const FormReading reading = readForm(formBytes(lines), TextEncoding::utf8);
+        ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
+        EXPECT_EQ(reading.record.*menu.field, menu.choice);
+    }
+}
+
+// Lines 24 to 27 and 31 of a fixed form: "9600: " must say Y exactly when one
+// of the four families before it is Y.
+TEST(FormReader, NineSixtyFollowsEachModemFamilyAlone) {
+    struct Case {
+        std::array<const char*, 4> families;
+        const char* nineSixty;
+        const char* problem;  // none when null
+    };
+    constexpr const char* familyYes = "\"9600: \" is followed by Y: a 9600 baud modem family is Y";
+    constexpr const char* familyNone =
+        "\"9600: \" is followed by N: no 9600 baud modem family is Y";
+    const Case cases[]{
+        {{"HST: Y", "HU: N", "HV: N", "OT: N"}, "9600: Y", nullptr},
+        {{"HST: N", "HU: Y", "HV: N", "OT: N"}, "9600: Y", nullptr},
+        {{"HST: N", "HU: N", "HV: Y", "OT: N"}, "9600: Y", nullptr},
+        {{"HST: N", "HU: N", "HV: N", "OT: Y"}, "9600: Y", nullptr},
+        {{"HST: Y", "HU: N", "HV: N", "OT: N"}, "9600: N", familyYes},
+        {{"HST: N", "HU: Y", "HV: N", "OT: N"}, "9600: N", familyYes},
+        {{"HST: N", "HU: N", "HV: Y", "OT: N"}, "9600: N", familyYes},
+        {{"HST: N", "HU: N", "HV: N", "OT: Y"}, "9600: N", familyYes},
+        {{"HST: N", "HU: N", "HV: N", "OT: N"}, "9600: N", nullptr},
+        {{"HST: N", "HU: N", "HV: N", "OT: N"}, "9600: Y", familyNone},
+        // Only an exact "Y" counts.
+        {{"HST: YES", "HU: y", "HV: ", "OT: N"}, "9600: N", nullptr},
+        {{"HST: YES", "HU: y", "HV: ", "OT: N"}, "9600: Y", familyNone},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = formLines(typicalApplicantRecord());
+        std::string shown;
+        for (std::size_t index = 0; index < c.families.size(); ++index) {
+            lines.at(23 + index) = c.families[index];
+            shown += std::string(c.families[index]) + ", ";
         }
+        lines.at(30) = c.nineSixty;
+        SCOPED_TRACE(shown + c.nineSixty);
+        const FormReading reading = readForm(formBytes(lines), TextEncoding::utf8);
+        if (c.problem == nullptr) {
+            EXPECT_TRUE(reading.problems.empty()) << problemList(reading);
+            continue;
+        }
+        ASSERT_EQ(reading.problems.size(), 1u) << problemList(reading);
+        EXPECT_EQ(reading.problems[0].line, 31u);
+        EXPECT_EQ(reading.problems[0].fault, FormFault::nineSixtyAnswer);
+        EXPECT_EQ(reading.problems[0].message, c.problem);
     }
 }
 
