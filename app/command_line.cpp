@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,12 +14,25 @@ namespace {
 
 enum OptionCode : int { checkOption = 256, fromOption };
 
+// --check takes its first FILE after "=" too, like --from its FORM.
 constexpr option longOptions[]{
-    {"check", no_argument, nullptr, checkOption},
+    {"check", optional_argument, nullptr, checkOption},
     {"from", required_argument, nullptr, fromOption},
+    {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
+};
+
+// What the options asked for, before they are weighed together.
+struct Requested {
+    bool check = false;
+    bool from = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::string form;
+    std::vector<std::string> files;
 };
 
 CommandLine usageError(std::string error) {
@@ -27,73 +42,119 @@ CommandLine usageError(std::string error) {
     return command;
 }
 
-// The option as the user typed it; a short one alone, out of its group.
-std::string unknownOption(const char* argument) {
-    std::string typed(argument);
-    if (typed.starts_with("--") || optopt <= 0 || optopt >= checkOption) return typed;
-    return std::string("-") + static_cast<char>(optopt);
+// A long option that takes no argument, given one with "=": its name as
+// typed before the "=", or empty when no option has that name.
+std::string optionGivenAnArgument(std::string_view typed) {
+    const std::size_t equals = typed.find('=');
+    if (!typed.starts_with("--") || equals == std::string_view::npos) return {};
+    const std::string_view name = typed.substr(2, equals - 2);
+    for (const option& known : longOptions) {
+        // getopt_long takes any unambiguous beginning of a name.
+        if (known.name != nullptr && known.has_arg == no_argument && !name.empty() &&
+            std::string_view(known.name).starts_with(name)) {
+            return std::string(typed.substr(0, equals));
+        }
+    }
+    return {};
+}
+
+// The message for an option getopt_long did not take.
+std::string refusedOption(const char* argument) {
+    const std::string typed(argument);
+    if (const std::string name = optionGivenAnArgument(typed); !name.empty()) {
+        return "option '" + name + "' takes no argument";
+    }
+    if (typed.starts_with("--") || optopt <= 0 || optopt >= checkOption) {
+        return "unknown option '" + typed + "'";
+    }
+    // A short one alone, out of its group.
+    return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+}
+
+CommandLine weigh(Requested requested) {
+    CommandLine command;
+    if (requested.help || requested.version) {
+        if (!requested.files.empty())
+            return usageError("extra operand '" + requested.files.front() + "'");
+        command.action = requested.help ? Action::help : Action::version;
+        return command;
+    }
+    if (requested.check && requested.from) {
+        return usageError("--check and --from cannot be combined");
+    }
+    if (requested.quiet && !requested.check) return usageError("--quiet goes with --check only");
+    if (requested.check) {
+        if (requested.files.empty()) return usageError("--check needs at least one FILE");
+        command.action = Action::check;
+        command.files = std::move(requested.files);
+        command.checkOutput = requested.quiet ? CheckOutput::quiet : CheckOutput::report;
+        return command;
+    }
+    if (!requested.files.empty()) {
+        return usageError("extra operand '" + requested.files.front() + "'");
+    }
+    command.action = requested.from ? Action::fromForm : Action::interview;
+    command.form = std::move(requested.form);
+    return command;
 }
 
 }  // namespace
 
-const char* usageText() {
+const char* helpText() {
     return "Usage: mvgen [--from FORM]\n"
-           "       mvgen --check FILE...\n"
+           "       mvgen --check [--quiet] FILE...\n"
            "       mvgen --help | --version\n"
            "\n"
            "Interviews the sysop of a bulletin board system and writes the Morva\n"
            "application form APPLY.FRM or UPDATE.FRM into the current directory.\n"
            "\n"
-           "  --from FORM    start each answer that FORM holds from that answer\n"
-           "  --check FILE   check each form; report problems as FILE:LINE: text\n"
-           "  -h, --help     show this help and exit\n"
-           "  -V, --version  show the program's name and version and exit\n";
+           "      --from FORM   start each answer that FORM holds from that answer\n"
+           "      --check FILE  check each form; report problems as FILE:LINE: text;\n"
+           "                    FILE - is standard input\n"
+           "  -q, --quiet       with --check: print nothing, only set the exit status\n"
+           "  -h, --help        show this help and exit\n"
+           "  -V, --version     show the program's name and version and exit\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the interview ended: normally, on a refusal screen or by the break key;\n"
+           "     --check: every form is good\n"
+           "  1  a failure report (the form file, or redirected input that ran out);\n"
+           "     --check: a file that is not a good form; standard output not written\n"
+           "  2  a command line mvgen cannot carry out; --from with a form it cannot\n"
+           "     read, or with redirected input\n"
+           "\n"
+           "Full documentation: the manual page mvgen(1), 'man mvgen'.\n";
 }
 
+const char* tryHelpLine() { return "Try 'mvgen --help' for more information.\n"; }
+
 CommandLine parseCommandLine(int argc, char** argv) {
-    bool check = false;
-    bool help = false;
-    bool version = false;
-    CommandLine command;
-    bool from = false;
+    Requested requested;
     // getopt_long keeps its place in globals: start afresh. Its own
     // messages would name the program by the path it was started with.
     optind = 1;
     opterr = 0;
     for (;;) {
-        const int code = getopt_long(argc, argv, ":hV", longOptions, nullptr);
+        const int code = getopt_long(argc, argv, ":qhV", longOptions, nullptr);
         if (code == -1) break;
         switch (code) {
-        case checkOption: check = true; break;
-        case fromOption:
-            from = true;
-            command.form = optarg;
+        case checkOption:
+            requested.check = true;
+            if (optarg != nullptr) requested.files.emplace_back(optarg);
             break;
-        case 'h': help = true; break;
-        case 'V': version = true; break;
+        case fromOption:
+            requested.from = true;
+            requested.form = optarg;
+            break;
+        case 'q': requested.quiet = true; break;
+        case 'h': requested.help = true; break;
+        case 'V': requested.version = true; break;
         case ':': return usageError("option '" + std::string(argv[optind - 1]) + "' needs a FORM");
-        default: return usageError("unknown option '" + unknownOption(argv[optind - 1]) + "'");
+        default: return usageError(refusedOption(argv[optind - 1]));
         }
     }
-    std::vector<std::string> operands(argv + optind, argv + argc);
-    if (help) {
-        command.action = Action::help;
-        return command;
-    }
-    if (version) {
-        command.action = Action::version;
-        return command;
-    }
-    if (check && from) return usageError("--check and --from cannot be combined");
-    if (check) {
-        if (operands.empty()) return usageError("--check needs at least one FILE");
-        command.action = Action::check;
-        command.files = std::move(operands);
-        return command;
-    }
-    if (!operands.empty()) return usageError("extra operand '" + operands.front() + "'");
-    command.action = from ? Action::fromForm : Action::interview;
-    return command;
+    requested.files.insert(requested.files.end(), argv + optind, argv + argc);
+    return weigh(std::move(requested));
 }
 
 }  // namespace mvgen

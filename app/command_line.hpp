@@ -16,17 +16,24 @@ enum class Action {
     usageError,  // the message is in `error`
 };
 
+// What --check prints: a line for every form, or nothing but the status.
+enum class CheckOutput { report, quiet };
+
 struct CommandLine {
     Action action = Action::interview;
     std::string form;                // --from
-    std::vector<std::string> files;  // --check
-    std::string error;               // what is wrong with the command line
+    std::vector<std::string> files;  // --check; "-" is standard input
+    CheckOutput checkOutput = CheckOutput::report;
+    std::string error;  // what is wrong with the command line, one line
 };
 
 // Parses the arguments with getopt_long.
 CommandLine parseCommandLine(int argc, char** argv);
 
-// The usage text, ending in a line end.
-const char* usageText();
+// The help that --help prints, ending in a line end.
+const char* helpText();
+
+// The line that follows a usage error's message, ending in a line end.
+const char* tryHelpLine();
 
 }  // namespace mvgen

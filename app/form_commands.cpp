@@ -27,13 +27,24 @@ std::string located(const std::string& file, const FormProblem& problem) {
     return file + ":" + std::to_string(problem.line) + ": " + problem.message;
 }
 
-bool checkForm(const std::string& file, TextEncoding encoding) {
-    const LoadedForm loaded = loadFormFile(file);
+// "-" names standard input, as for other tools that read files.
+LoadedForm loadNamedForm(const std::string& file) {
+    return file == "-" ? loadFormFromStandardInput() : loadFormFile(file);
+}
+
+bool checkForm(const std::string& file, TextEncoding encoding, CheckOutput output) {
+    const bool report = output == CheckOutput::report;
+    const LoadedForm loaded = loadNamedForm(file);
     if (loaded.fault != LoadFault::none) {
-        std::printf("%s: %s\n", file.c_str(), describeLoadFault(loaded).c_str());
+        // About the file, not the form: the way tools report a file.
+        if (report) {
+            (void)std::fprintf(stderr, "mvgen: %s: %s\n", file.c_str(),
+                               describeLoadFault(loaded).c_str());
+        }
         return false;
     }
     const FormReading reading = readForm(loaded.bytes, encoding);
+    if (!report) return reading.problems.empty();
     for (const FormProblem& problem : reading.problems) {
         std::printf("%s\n", located(file, problem).c_str());
     }
@@ -45,10 +56,10 @@ bool checkForm(const std::string& file, TextEncoding encoding) {
 
 }  // namespace
 
-int checkForms(const std::vector<std::string>& files) {
+int checkForms(const std::vector<std::string>& files, CheckOutput output) {
     const TextEncoding encoding = localeEncoding();
     bool allGood = true;
-    for (const std::string& file : files) allGood = checkForm(file, encoding) && allGood;
+    for (const std::string& file : files) allGood = checkForm(file, encoding, output) && allGood;
     return allGood ? 0 : 1;
 }
 

@@ -7,14 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "record/application_record.hpp"
 
 namespace mvgen {
 
-// Reads and reports on each form: standard output gets "FILE: ok (TYPE, N
-// lines)" or a "FILE:LINE: problem" line for every problem. The exit status:
-// 0 when every form is good, 1 otherwise.
-int checkForms(const std::vector<std::string>& files);
+// Reads and reports on each form ("-" is standard input): standard output
+// gets "FILE: ok (TYPE, N lines)" or a "FILE:LINE: problem" line for every
+// problem; a file that cannot be read as a form gets "mvgen: FILE: why" on
+// standard error. Quiet output prints nothing. The exit status: 0 when
+// every form is good, 1 otherwise.
+int checkForms(const std::vector<std::string>& files, CheckOutput output);
 
 // The answers the form holds, to start the interview from; nullopt after
 // one line on standard error saying why the form cannot be used.

@@ -14,9 +14,11 @@ namespace {
 // The status of a command line that mvgen cannot carry out.
 constexpr int usageStatus = 2;
 
+// What is wrong, in one line, and where to read more: the help itself is
+// for --help.
 int usageError(const mvgen::CommandLine& command) {
-    if (!command.error.empty()) (void)std::fprintf(stderr, "mvgen: %s\n", command.error.c_str());
-    (void)std::fputs(mvgen::usageText(), stderr);
+    (void)std::fprintf(stderr, "mvgen: %s\n", command.error.c_str());
+    (void)std::fputs(mvgen::tryHelpLine(), stderr);
     return usageStatus;
 }
 
@@ -54,8 +56,9 @@ int main(int argc, char** argv) {
     switch (command.action) {
     case mvgen::Action::interview: interview({});
     case mvgen::Action::fromForm: return fromForm(command);
-    case mvgen::Action::check: return finishOutput(mvgen::checkForms(command.files));
-    case mvgen::Action::help: (void)std::fputs(mvgen::usageText(), stdout); return finishOutput(0);
+    case mvgen::Action::check:
+        return finishOutput(mvgen::checkForms(command.files, command.checkOutput));
+    case mvgen::Action::help: (void)std::fputs(mvgen::helpText(), stdout); return finishOutput(0);
     case mvgen::Action::version:
         (void)std::printf("mvgen %s\n", MVGEN_VERSION);
         return finishOutput(0);

@@ -32,27 +32,35 @@ LoadFault readAll(int descriptor, std::string& bytes, int& errorNumber) {
     return LoadFault::tooLarge;
 }
 
+// What may be read: a named form only from a regular file, standard input
+// from whatever it is but a directory.
+enum class Source { regularOnly, anyStream };
+
+LoadedForm load(int descriptor, Source source) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return failed(LoadFault::cannotRead, errno);
+    if (S_ISDIR(status.st_mode)) return failed(LoadFault::directory);
+    if (source == Source::regularOnly && !S_ISREG(status.st_mode)) {
+        return failed(LoadFault::notRegularFile);
+    }
+    LoadedForm loaded;
+    loaded.fault = readAll(descriptor, loaded.bytes, loaded.errorNumber);
+    if (loaded.fault != LoadFault::none) loaded.bytes.clear();
+    return loaded;
+}
+
 }  // namespace
 
 LoadedForm loadFormFile(const std::string& path) {
     // O_NONBLOCK: opening a FIFO without a writer would wait for one.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return failed(LoadFault::cannotOpen, errno);
-    struct stat status {};
-    LoadedForm loaded;
-    if (::fstat(descriptor, &status) != 0) {
-        loaded = failed(LoadFault::cannotRead, errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        loaded = failed(LoadFault::directory);
-    } else if (!S_ISREG(status.st_mode)) {
-        loaded = failed(LoadFault::notRegularFile);
-    } else {
-        loaded.fault = readAll(descriptor, loaded.bytes, loaded.errorNumber);
-        if (loaded.fault != LoadFault::none) loaded.bytes.clear();
-    }
+    LoadedForm loaded = load(descriptor, Source::regularOnly);
     (void)::close(descriptor);
     return loaded;
 }
+
+LoadedForm loadFormFromStandardInput() { return load(STDIN_FILENO, Source::anyStream); }
 
 std::string describeLoadFault(const LoadedForm& loaded) {
     switch (loaded.fault) {

@@ -25,6 +25,10 @@ struct LoadedForm {
 
 LoadedForm loadFormFile(const std::string& path);
 
+// The form on standard input, read to its end: a pipe or a terminal is read
+// too, as the user chose it.
+LoadedForm loadFormFromStandardInput();
+
 // What went wrong, for a message behind the file's name; empty for none.
 std::string describeLoadFault(const LoadedForm& loaded);
 

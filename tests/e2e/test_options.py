@@ -39,8 +39,10 @@ class Directory:
                 entries[name] = os.stat(path).st_mode
         return entries
 
-    def run(self, *arguments, stdin=subprocess.DEVNULL, locale="C.UTF-8"):
-        return subprocess.run([BINARY, *arguments], cwd=self.path, stdin=stdin,
+    def run(self, *arguments, stdin=subprocess.DEVNULL, locale="C.UTF-8", input=None):
+        if input is not None:
+            stdin = None
+        return subprocess.run([BINARY, *arguments], cwd=self.path, stdin=stdin, input=input,
                               capture_output=True, timeout=seconds(30), check=False,
                               env=dict(os.environ, LC_ALL=locale))
 
@@ -62,29 +64,33 @@ class CommandLine(unittest.TestCase):
                 done = self.directory.run(*arguments)
                 self.assertEqual((done.returncode, done.stderr), (0, b""))
                 self.assertTrue(done.stdout.startswith(USAGE_START), done.stdout)
+                self.assertIn(b"\nExit status:\n", done.stdout)
+                self.assertIn(b"mvgen(1)", done.stdout)
         for arguments in (["--version"], ["-V"]):
             done = self.directory.run(*arguments)
             self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"mvgen 2.6.0\n", b""))
 
-    def test_a_wrong_command_line_gets_the_usage_on_standard_error_and_status_2(self):
+    def test_a_wrong_command_line_gets_one_line_and_the_pointer_to_help(self):
         cases = [
-            (["foo"], "mvgen: extra operand 'foo'"),
-            (["--from", "A.FRM", "B.FRM"], "mvgen: extra operand 'B.FRM'"),
-            (["--foo"], "mvgen: unknown option '--foo'"),
-            (["-x"], "mvgen: unknown option '-x'"),
-            (["--version=2"], "mvgen: unknown option '--version=2'"),
-            (["--from"], "mvgen: option '--from' needs a FORM"),
-            (["--check"], "mvgen: --check needs at least one FILE"),
-            (["--check", "--from", "A.FRM", "B.FRM"], "mvgen: --check and --from cannot be combined"),
+            (["foo"], "extra operand 'foo'"),
+            (["--from", "A.FRM", "B.FRM"], "extra operand 'B.FRM'"),
+            (["--help", "A.FRM"], "extra operand 'A.FRM'"),
+            (["-V", "A.FRM"], "extra operand 'A.FRM'"),
+            (["--foo"], "unknown option '--foo'"),
+            (["-x"], "unknown option '-x'"),
+            (["--version=2"], "option '--version' takes no argument"),
+            (["--from"], "option '--from' needs a FORM"),
+            (["--check"], "--check needs at least one FILE"),
+            (["-q", "A.FRM"], "--quiet goes with --check only"),
+            (["--check", "--from", "A.FRM", "B.FRM"], "--check and --from cannot be combined"),
+            (["--check=A.FRM", "--from=B.FRM"], "--check and --from cannot be combined"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 done = self.directory.run(*arguments)
-                self.assertEqual(done.returncode, 2, done)
-                self.assertEqual(done.stdout, b"")
-                first, rest = done.stderr.split(b"\n", 1)
-                self.assertEqual(first.decode(), message)
-                self.assertTrue(rest.startswith(USAGE_START), rest)
+                self.assertEqual((done.returncode, done.stdout), (2, b""), done)
+                self.assertEqual(done.stderr.decode(), "mvgen: " + message +
+                                 "\nTry 'mvgen --help' for more information.\n")
                 self.assertEqual(self.directory.snapshot(), {})
 
 
@@ -125,6 +131,24 @@ class Check(unittest.TestCase):
             "APPLY.FRM: ok (New Member Application, 36 lines)",
         ])
 
+    def test_check_reads_standard_input_takes_its_file_after_equals_and_can_be_quiet(self):
+        good = self.forms["APPLY.FRM"]
+        bad = good.replace(b"\r\nThe\r\n", b"\r\nthe\r\n", 1)
+        ok = "APPLY.FRM: ok (New Member Application, 36 lines)\n"
+        cases = [
+            (["--check=APPLY.FRM"], None, 0, ok),
+            (["--check", "-"], good, 0, "-: ok (New Member Application, 36 lines)\n"),
+            (["--check", "-"], bad, 1, "-:16: the prefix marker is \"The\", \"tm\" or one blank, "
+                                       "not \"the\"\n"),
+            (["--check", "-q", "APPLY.FRM"], None, 0, ""),
+            (["--quiet", "--check", "-"], bad, 1, ""),
+        ]
+        for arguments, given, status, output in cases:
+            with self.subTest(arguments=arguments, form="bad" if given is bad else "good"):
+                done = self.directory.run(*arguments, input=given)
+                self.assertEqual((done.returncode, done.stdout.decode(), done.stderr),
+                                 (status, output, b""))
+
     def test_the_locales_encoding_decides_what_is_text(self):
         latin = self.forms["APPLY.FRM"].replace(b"Lakeview", b"Lakevi\xe9w", 1)
         with open(os.path.join(self.directory.path, "LATIN.FRM"), "wb") as stream:
@@ -136,8 +160,12 @@ class Check(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done)
 
 
+FILE, FORM = "the file", "the form"
+
+
 def bad_inputs(directory, good_form):
-    """Files no form can be read from: (name, --check message, --from message)."""
+    """Files no form can be read from: (name, message, whether the message is
+    about the file itself or about the form it holds)."""
     path = directory.path
     os.mkdir(os.path.join(path, "DIR.FRM"))
     with open(os.path.join(path, "RANDOM.FRM"), "wb") as stream:
@@ -148,22 +176,23 @@ def bad_inputs(directory, good_form):
         stream.write(good_form[:good_form.index(b"(555) 555-0142") + 5])
     os.mkfifo(os.path.join(path, "FIFO.FRM"))
     cases = [
-        ("MISSING.FRM", "MISSING.FRM: cannot open: No such file or directory"),
-        ("DIR.FRM", "DIR.FRM: a directory, not a form"),
-        ("FIFO.FRM", "FIFO.FRM: not a regular file, not a form"),
+        ("MISSING.FRM", "MISSING.FRM: cannot open: No such file or directory", FILE),
+        ("DIR.FRM", "DIR.FRM: a directory, not a form", FILE),
+        ("FIFO.FRM", "FIFO.FRM: not a regular file, not a form", FILE),
         # Regular, yet every read fails, even for root.
-        ("/proc/self/mem", "/proc/self/mem: cannot read: Input/output error"),
-        ("RANDOM.FRM", "RANDOM.FRM: not a form: larger than any form (more than 16384 bytes)"),
+        ("/proc/self/mem", "/proc/self/mem: cannot read: Input/output error", FILE),
+        ("RANDOM.FRM", "RANDOM.FRM: not a form: larger than any form (more than 16384 bytes)",
+         FILE),
         ("SHORT.FRM", "SHORT.FRM:1: not a form: the first line is not the header's line of 52 "
-                      "asterisks"),
+                      "asterisks", FORM),
         ("CUT.FRM", "CUT.FRM:20: the form ends in the middle of this line; a New Member "
-                    "Application has 36 lines"),
+                    "Application has 36 lines", FORM),
     ]
     if os.geteuid() != 0:
         with open(os.path.join(path, "LOCKED.FRM"), "wb") as stream:
             stream.write(good_form)
         os.chmod(os.path.join(path, "LOCKED.FRM"), 0)
-        cases.append(("LOCKED.FRM", "LOCKED.FRM: cannot open: Permission denied"))
+        cases.append(("LOCKED.FRM", "LOCKED.FRM: cannot open: Permission denied", FILE))
     return cases
 
 
@@ -179,15 +208,21 @@ class BadInput(unittest.TestCase):
         self.before = self.directory.snapshot()
 
     def test_check_gives_one_line_and_status_1(self):
-        for name, message in self.cases:
+        # What keeps the file from being read goes to standard error, the
+        # way tools report a file; the form's problems to standard output.
+        for name, message, about in self.cases:
             with self.subTest(file=name):
                 done = self.directory.run("--check", name)
-                self.assertEqual((done.returncode, done.stderr), (1, b""))
-                self.assertEqual(done.stdout.decode(), message + "\n")
+                expected = (b"", b"mvgen: " + message.encode() + b"\n")
+                if about == FORM:
+                    expected = (message.encode() + b"\n", b"")
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (1, *expected))
+                quiet = self.directory.run("--check", "-q", name)
+                self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (1, b"", b""))
         self.assertEqual(self.directory.snapshot(), self.before)
 
     def test_from_gives_one_line_on_standard_error_and_status_2(self):
-        for name, message in self.cases:
+        for name, message, _ in self.cases:
             with self.subTest(file=name):
                 done = self.directory.run("--from", name)
                 self.assertEqual((done.returncode, done.stdout), (2, b""))
