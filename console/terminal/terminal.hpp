@@ -2,11 +2,15 @@
 
 // The console's contact with the operating system: the terminal's modes,
 // the signals, waiting for input, and writing output. Nothing here draws.
+// Each job has a file of its own (modes_and_signals.cpp, input_wait.cpp,
+// output.cpp); terminal_state.hpp holds what they share.
 
 #include <string>
 #include <string_view>
 
 namespace mvgen {
+
+// ---- The terminal's modes and the signals (modes_and_signals.cpp)
 
 bool inputIsTerminal();
 bool outputIsTerminal();
@@ -30,6 +34,8 @@ bool inputMarksBreaks();
 // from a signal handler.
 void restoreTerminal();
 
+// ---- Waiting for input (input_wait.cpp)
+
 // Drops keys that the terminal holds but the program has not read.
 void discardTerminalInput();
 
@@ -38,9 +44,6 @@ void discardTerminalInput();
 // after an Enter's CR, in a read of its own, belongs to that Enter and not
 // to what reads the terminal next.
 void takeRestOfEnter(int timeoutMs);
-// Drops output that the terminal still holds for the line, and lets output
-// that was held back flow again, as the terminal's own interrupt key did.
-void discardTerminalOutput();
 
 enum class InputWait { data, timeout, endOfInput, breakKey, continued, woken };
 
@@ -60,6 +63,11 @@ bool breakPending();
 // Forgets a break that arrived; the next break is a new one.
 void clearBreak();
 
+// Sleeps for the given time or until a break arrives.
+void pauseUnlessBreak(int milliseconds);
+
+// ---- Writing output (output.cpp)
+
 enum class InputWatch { none, keys };
 enum class OutputEnd { written, inputWaiting, breakSignal, lost };
 
@@ -70,12 +78,13 @@ enum class OutputEnd { written, inputWaiting, breakSignal, lost };
 // signal arrived, leaving in `bytes` what is not written yet.
 OutputEnd writeOutput(std::string_view& bytes, InputWatch watch);
 
+// Drops output that the terminal still holds for the line, and lets output
+// that was held back flow again, as the terminal's own interrupt key did.
+void discardTerminalOutput();
+
 // When output that is not a terminal could not be written (a full disk, a
 // closed pipe), writes one line naming the error on standard error and
 // returns true: the run then ends with status 1.
 bool reportLostOutput();
-
-// Sleeps for the given time or until a break arrives.
-void pauseUnlessBreak(int milliseconds);
 
 }  // namespace mvgen

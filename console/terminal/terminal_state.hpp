@@ -1,0 +1,57 @@
+#pragma once
+
+// What the terminal's files share, and nothing else includes: the state the
+// signal handlers touch, and the few steps one job takes for another.
+
+#include <csignal>
+#include <cstddef>
+#include <ctime>
+#include <termios.h>
+
+namespace mvgen::terminal_internal {
+
+// Everything the signal handlers touch: plain values set up before the
+// handlers are installed.
+struct TerminalState {
+    termios saved{};
+    termios raw{};
+    volatile sig_atomic_t taken = 0;         // raw modes are in force
+    volatile sig_atomic_t haveTerminal = 0;  // standard input is a terminal
+    volatile sig_atomic_t haveSaved = 0;     // its modes were snapshot in the foreground
+    volatile sig_atomic_t wanted = 0;  // raw modes belong on the terminal while in the foreground
+    volatile sig_atomic_t breakArrived = 0;
+    volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t woken = 0;    // wakeInputWait was called
+    volatile sig_atomic_t nudging = 0;  // the nudge timer runs
+    timer_t nudge{};
+    bool haveNudge = false;
+    int wakePipe[2] = {-1, -1};
+    bool outputIsInputTerminal = false;
+    std::size_t outputPieceBytes = 256;
+    bool outputLost = false;
+    int outputError = 0;  // errno of the write that failed, 0 for a hang-up
+    // Bytes typed before the raw modes took effect, still queued: they went
+    // through the caller's modes, whose ICRNL made each Enter a line feed.
+    std::size_t typedAheadCooked = 0;
+};
+
+extern TerminalState state;
+
+// modes_and_signals.cpp: takes the terminal over when that is due now;
+// whether it did. Async-signal-safe.
+bool applyRawModes();
+
+// input_wait.cpp: the pipe through which a signal handler wakes a wait.
+void openWakePipe();
+void wakeWaiter();  // async-signal-safe
+void drainWakePipe();
+
+// read_nudge.cpp: the timer that interrupts a blocking read.
+void setUpReadNudge();
+void startNudging();  // async-signal-safe
+void stopNudging();
+
+// output.cpp: how many bytes go out between two looks at the input.
+std::size_t outputPieceBytesForLine();
+
+}  // namespace mvgen::terminal_internal
