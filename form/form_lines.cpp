@@ -3,10 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.hpp"
 #include "console/editor/text.hpp"
-#include "form/form.hpp"
 #include "form/form_layout.hpp"
+#include "form/form_lines.hpp"
 #include "record/application_record.hpp"
 
 namespace mvgen {
@@ -29,7 +28,7 @@ std::string_view prefixMarker(const ApplicationRecord& record) {
 
 }  // namespace
 
-std::vector<std::string> formLines(const ApplicationRecord& record) {
+std::vector<std::string> formLines(const ApplicationRecord& record, TextRules rules) {
     std::vector<std::string> lines(formHeaderLines.begin(), formHeaderLines.end());
     lines.reserve(longFormLines);
     lines.emplace_back(formType(record));
@@ -45,8 +44,7 @@ std::vector<std::string> formLines(const ApplicationRecord& record) {
     }
     // A multi-byte character is kept whole or not at all, and so is one
     // with its combining characters.
-    lines.emplace_back(
-        firstCharacters(answerTextRules(), record.description, formDescriptionLength));
+    lines.emplace_back(firstCharacters(rules, record.description, formDescriptionLength));
     if (isYes(record.currentMember)) lines.push_back(record.hubName);
     if (isYes(record.vendorApplicant)) lines.push_back(record.vendorProduct);
     return lines;

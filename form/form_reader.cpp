@@ -10,8 +10,8 @@
 
 #include "console/editor/limits.hpp"
 #include "console/editor/text.hpp"
-#include "form/form.hpp"
 #include "form/form_layout.hpp"
+#include "form/form_lines.hpp"
 #include "record/application_record.hpp"
 #include "record/derivation_rules.hpp"
 

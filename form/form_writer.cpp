@@ -12,8 +12,9 @@
 
 #include "console/console.hpp"
 #include "console/failure.hpp"
-#include "form/form.hpp"
 #include "form/form_file.hpp"
+#include "form/form_lines.hpp"
+#include "form/form_writer.hpp"
 #include "record/application_record.hpp"
 
 namespace mvgen {
@@ -137,7 +138,7 @@ void writeApplicationForm(const ApplicationRecord& record) {
     printText(name);
     printLine(" will now be created in the current directory.");
 
-    const std::vector<std::string> lines = formLines(record);
+    const std::vector<std::string> lines = formLines(record, answerTextRules());
     std::string temporary;
     const int descriptor = createTemporary(name, temporary);
     for (std::size_t index = 0; index < lines.size(); ++index) {

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "form/form.hpp"
+#include "form/instructions.hpp"
 #include "record/application_record.hpp"
 #include "record/contact_settings.hpp"
 

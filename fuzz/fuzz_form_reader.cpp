@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "form/form.hpp"
+#include "form/form_lines.hpp"
 #include "form/form_reader.hpp"
 #include "fuzz/fuzz_check.hpp"
 
@@ -17,7 +17,8 @@ namespace {
 
 std::string formBytes(const mvgen::ApplicationRecord& record) {
     std::string bytes;
-    for (const std::string& line : mvgen::formLines(record)) bytes += line + "\r\n";
+    for (const std::string& line : mvgen::formLines(record, mvgen::TextRules::utf8Columns))
+        bytes += line + "\r\n";
     return bytes;
 }
 

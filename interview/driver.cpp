@@ -1,7 +1,8 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "form/form.hpp"
+#include "form/form_writer.hpp"
+#include "form/instructions.hpp"
 #include "interview/interview.hpp"
 #include "record/application_record.hpp"
 

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "form/form.hpp"
+#include "form/form_lines.hpp"
 #include "record/application_record.hpp"
 #include "tests/unit/typical_record.hpp"
 
@@ -64,7 +65,7 @@ std::vector<std::string> splitLines(std::string_view text) {
 ApplicationRecord applicantRecord() { return fixtures::typicalApplicantRecord(); }
 
 TEST(FormLines, ApplicantFormMatchesTheReferenceForm) {
-    EXPECT_EQ(formLines(applicantRecord()), splitLines(applicantForm));
+    EXPECT_EQ(formLines(applicantRecord(), TextRules::utf8Columns), splitLines(applicantForm));
 }
 
 TEST(FormLines, MembersAndVendorsGetOneMoreLine) {
@@ -98,7 +99,7 @@ TEST(FormLines, MembersAndVendorsGetOneMoreLine) {
         std::vector<std::string> expected = common;
         expected[6] = c.formType;
         expected.insert(expected.end(), c.extraLines.begin(), c.extraLines.end());
-        EXPECT_EQ(formLines(record), expected);
+        EXPECT_EQ(formLines(record, TextRules::utf8Columns), expected);
     }
 }
 
@@ -122,7 +123,7 @@ TEST(FormLines, PrefixLineFollowsThePrefixAnswerBeforeTheTrademark) {
         ApplicationRecord record = applicantRecord();
         record.thePrefix = c.thePrefix;
         record.trademarked = c.trademarked;
-        EXPECT_EQ(formLines(record).at(15), c.marker);
+        EXPECT_EQ(formLines(record, TextRules::utf8Columns).at(15), c.marker);
     }
 }
 
@@ -133,7 +134,9 @@ TEST(FormLines, DescriptionKeepsAtMost55CharactersAndNeverSplitsOne) {
         const char* name;
         std::string description;
         std::string written;
+        TextRules rules = TextRules::utf8Columns;  // as without a terminal
     };
+    const std::string accented = x54 + "e\xCC\x81";  // e and a combining acute accent
     const std::vector<Case> cases{
         {"empty", "", ""},
         {"55 characters", x55, x55},
@@ -146,13 +149,24 @@ TEST(FormLines, DescriptionKeepsAtMost55CharactersAndNeverSplitsOne) {
         // A broken sequence is a run of single-byte characters.
         {"truncated sequence", x54 + "\xE2\x82" + "z", x54 + "\xE2"},
         {"stray continuation bytes", std::string(60, '\x80'), std::string(55, '\x80')},
+        // Typed in a UTF-8 locale, the accent stays with its letter; without
+        // a terminal it is a character of its own.
+        {"combining accent after the 55th, UTF-8 locale", accented + "z", accented,
+         TextRules::utf8Cells},
+        {"combining accent after the 55th, no terminal", accented + "z", x54 + "e"},
+        {"single-byte locale: bytes", std::string(30, '\xE9') + x54,
+         std::string(30, '\xE9') + std::string(25, 'x'), TextRules::singleByte},
     };
+    // The C library's widths say which characters combine.
+    const std::string savedLocale = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ApplicationRecord record = applicantRecord();
         record.description = c.description;
-        EXPECT_EQ(formLines(record).at(35), c.written);
+        EXPECT_EQ(formLines(record, c.rules).at(35), c.written);
     }
+    (void)std::setlocale(LC_CTYPE, savedLocale.c_str());
 }
 
 TEST(FormLines, ValuesAreWrittenAsStored) {
@@ -167,7 +181,7 @@ TEST(FormLines, ValuesAreWrittenAsStored) {
     record.supportsV32 = "";
     record.supportsV32bis = "";
     record.softwareName = "";
-    const std::vector<std::string> lines = formLines(record);
+    const std::vector<std::string> lines = formLines(record, TextRules::utf8Columns);
     EXPECT_EQ(lines.at(7), " sam, \"the\" sample ");
     EXPECT_EQ(lines.at(8), "");
     EXPECT_EQ(lines.at(21), "");

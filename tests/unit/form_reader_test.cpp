@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/editor/text.hpp"
-#include "form/form.hpp"
 #include "form/form_layout.hpp"
+#include "form/form_lines.hpp"
 #include "form/form_reader.hpp"
 #include "record/application_record.hpp"
 #include "record/derivation_rules.hpp"
@@ -20,13 +20,18 @@ namespace {
 using fixtures::typicalApplicantRecord;
 using fixtures::typicalMemberRecord;
 
+// The form's lines as a run without a terminal writes them.
+std::vector<std::string> writtenLines(const ApplicationRecord& record) {
+    return formLines(record, TextRules::utf8Columns);
+}
+
 std::string formBytes(const std::vector<std::string>& lines) {
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
     return bytes;
 }
 
-std::string formBytes(const ApplicationRecord& record) { return formBytes(formLines(record)); }
+std::string formBytes(const ApplicationRecord& record) { return formBytes(writtenLines(record)); }
 
 std::string problemList(const FormReading& reading) {
     std::string text;
@@ -40,7 +45,7 @@ std::string problemList(const FormReading& reading) {
 void expectRoundTrip(const ApplicationRecord& record) {
     const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
     ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
-    EXPECT_EQ(formLines(reading.record), formLines(record));
+    EXPECT_EQ(writtenLines(reading.record), writtenLines(record));
 }
 
 TEST(FormReader, EveryAwkwardAnswerComesBackInEveryPlace) {
@@ -130,7 +135,7 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
             EXPECT_EQ(reading.record.formFileName, kind.fileName);
             EXPECT_EQ(reading.record.trademarked, prefix.readTrademarked);
             EXPECT_EQ(reading.record.thePrefix, prefix.readPrefix);
-            EXPECT_EQ(formLines(reading.record), formLines(record));
+            EXPECT_EQ(writtenLines(reading.record), writtenLines(record));
         }
     }
     // Menu names give back their numbers; a name of no choice gives none.
@@ -158,7 +163,7 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
     };
     for (const Menu& menu : menus) {
         SCOPED_TRACE(std::string("line ") + std::to_string(menu.line) + " \"" + menu.name + "\"");
-        std::vector<std::string> lines = formLines(typicalApplicantRecord());
+        std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
         lines.at(menu.line - 1) = menu.name;
         const FormReading reading = readForm(formBytes(lines), TextEncoding::utf8);
         ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
@@ -193,7 +198,7 @@ TEST(FormReader, NineSixtyFollowsEachModemFamilyAlone) {
         {{"HST: YES", "HU: y", "HV: ", "OT: N"}, "9600: Y", familyNone},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> lines = formLines(typicalApplicantRecord());
+        std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
         std::string shown;
         for (std::size_t index = 0; index < c.families.size(); ++index) {
             lines.at(23 + index) = c.families[index];
@@ -216,7 +221,7 @@ TEST(FormReader, NineSixtyFollowsEachModemFamilyAlone) {
 TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
     using Lines = std::vector<std::string>;
     const std::string good = formBytes(typicalApplicantRecord());
-    const Lines goodLines = formLines(typicalApplicantRecord());
+    const Lines goodLines = writtenLines(typicalApplicantRecord());
     auto edited = [&](std::size_t number, const std::string& text) {
         Lines lines = goodLines;
         lines.at(number - 1) = text;
@@ -314,11 +319,11 @@ TEST(FormReader, SingleByteLocaleTakesEveryByteButControlBytes) {
     record.description = std::string(55, '\xE9');
     const FormReading reading = readForm(formBytes(record), TextEncoding::singleByte);
     ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
-    EXPECT_EQ(formLines(reading.record), formLines(record));
+    EXPECT_EQ(writtenLines(reading.record), writtenLines(record));
 }
 
 TEST(FormReader, ProblemsOfOneFormComeInLineOrder) {
-    std::vector<std::string> lines = formLines(typicalApplicantRecord());
+    std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
     lines.at(35) = std::string(60, 'd');
     lines.at(15) = "x";
     lines.at(7) = "Sam\x01";

@@ -16,8 +16,9 @@
 
 #include "console/console.hpp"
 #include "console/failure.hpp"
-#include "form/form.hpp"
 #include "form/form_file.hpp"
+#include "form/form_lines.hpp"
+#include "form/form_writer.hpp"
 #include "record/application_record.hpp"
 #include "tests/unit/typical_record.hpp"
 
@@ -33,7 +34,7 @@ std::string lineBytes(const std::string& line) { return line + "\r\n"; }
 
 // The bytes of the first `count` lines of the record's form.
 std::string formBytes(const ApplicationRecord& record, std::size_t count) {
-    const std::vector<std::string> lines = formLines(record);
+    const std::vector<std::string> lines = formLines(record, TextRules::utf8Columns);
     std::string bytes;
     for (std::size_t index = 0; index < count && index < lines.size(); ++index) {
         bytes += lineBytes(lines[index]);
@@ -244,7 +245,7 @@ std::vector<FailureCase> failureCases(const ApplicationRecord& record) {
          FailureCode::pathFileAccessError,
          "replace #"},
     };
-    for (std::size_t line = 1; line <= formLines(record).size(); ++line) {
+    for (std::size_t line = 1; line <= formLines(record, TextRules::utf8Columns).size(); ++line) {
         cases.push_back({"write of line " + std::to_string(line),
                          {.failingWrite = static_cast<int>(line), .error = EIO},
                          FailureCode::deviceIoError,
@@ -306,7 +307,7 @@ TEST_F(FormWriter, InterruptedWriteIsRetried) {
     EXPECT_EXIT(writeFormInScratch(record, {.failingWrite = 3, .error = EINTR}),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(output(), announcement(record));
-    EXPECT_EQ(form(record), formBytes(record, formLines(record).size()));
+    EXPECT_EQ(form(record), formBytes(record, formLines(record, TextRules::utf8Columns).size()));
 }
 
 TEST_F(FormWriter, OldFormIsReplacedEntirelyByANewFileOfMode0644LessTheUmask) {
