@@ -323,8 +323,8 @@ constexpr std::array<unsigned char, 8> editingBytes{0x08, 0x7F, 0x09, 0x01, 0x05
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    mvgen::ScreenModel screen;
-    screen.kind = mvgen::OutputKind::terminal;
+    static const mvgen::TerminalCapabilities xterm = mvgen::xtermCapabilities();
+    mvgen::ScreenModel screen = mvgen::terminalScreen(xterm, width, mvgen::TextRules::utf8Columns);
     screen.column = provider.ConsumeIntegralInRange<int>(1, width);
     screen.pendingWrap = screen.column == width && provider.ConsumeBool();
 

@@ -56,6 +56,17 @@ TerminalCapabilities baselineCapabilities() {
     return plain;
 }
 
+const TerminalCapabilities& noCapabilities() {
+    static const TerminalCapabilities none = [] {
+        TerminalCapabilities empty;
+        empty.carriageReturn.clear();
+        empty.down.clear();
+        empty.beep.clear();
+        return empty;
+    }();
+    return none;
+}
+
 bool canMoveLeft(const TerminalCapabilities& capabilities) {
     return !capabilities.left.empty() || capabilities.leftBy.present() ||
            capabilities.toColumn.present();

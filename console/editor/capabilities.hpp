@@ -89,6 +89,9 @@ TerminalCapabilities xtermCapabilities();
 // last column is `unknown`: both kinds are common among such callers.
 TerminalCapabilities baselineCapabilities();
 
+// No sequence at all: what output that is no terminal has.
+const TerminalCapabilities& noCapabilities();
+
 // Whether the terminal can move the cursor left at all (a "dumb" terminal
 // cannot: only a carriage return goes back).
 bool canMoveLeft(const TerminalCapabilities& capabilities);

@@ -8,10 +8,7 @@ namespace mvgen {
 
 namespace {
 
-const TerminalCapabilities& terminalOf(const LineView& view) {
-    static const TerminalCapabilities assumed = xtermCapabilities();
-    return view.capabilities != nullptr ? *view.capabilities : assumed;
-}
+const TerminalCapabilities& terminalOf(const LineView& view) { return view.capabilities.get(); }
 
 CursorPlace placeOf(const LineView& view, int cell, bool pendingWrap) {
     if (pendingWrap) return {(cell - 1) / view.width, view.width, true};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace mvgen {
 // starts in a row's last cell (that cell stays blank); a combining
 // character takes none of its own.
 struct LineView {
-    const TerminalCapabilities* capabilities = nullptr;
+    std::reference_wrapper<const TerminalCapabilities> capabilities = noCapabilities();
     int width = screenWidth;
     LastColumn lastColumn = LastColumn::waits;
     TextRules rules = TextRules::utf8Columns;

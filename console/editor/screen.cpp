@@ -9,8 +9,7 @@ namespace {
 const char* const replacementCharacter = "\xEF\xBF\xBD";
 
 const TerminalCapabilities& terminalOf(const ScreenModel& screen) {
-    static const TerminalCapabilities assumed = xtermCapabilities();
-    return screen.capabilities != nullptr ? *screen.capabilities : assumed;
+    return screen.capabilities.get();
 }
 
 // The cheaper of a single-step sequence sent `count` times and the counted
@@ -132,7 +131,7 @@ ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns
     screen.width = widthFor(columns);
     screen.lastColumn = lastColumnAt(capabilities, columns);
     screen.rules = rules;
-    screen.capabilities = &capabilities;
+    screen.capabilities = capabilities;
     const CountedSequence& forward = capabilities.rightBy;
     screen.forward.one = capabilities.right;
     screen.forward.countedBefore = forward.offset == 0 ? forward.before : std::string();
@@ -141,9 +140,9 @@ ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns
 }
 
 void resizeScreen(ScreenModel& screen, int columns) {
-    if (screen.capabilities == nullptr) return;
+    if (screen.kind != OutputKind::terminal) return;
     screen.width = widthFor(columns);
-    screen.lastColumn = lastColumnAt(*screen.capabilities, columns);
+    screen.lastColumn = lastColumnAt(terminalOf(screen), columns);
     if (screen.column > screen.width) {
         screen.column = screen.width;
         screen.pendingWrap = false;

@@ -11,6 +11,7 @@
 // LF, a cleared screen is one form feed (0x0C), there is no beep, and the
 // text is laid out for 80 columns of one character each.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,9 +59,8 @@ struct ScreenModel {
     // How the terminal treats its last column, when `width` is its last.
     LastColumn lastColumn = LastColumn::waits;
     TextRules rules = TextRules::utf8Columns;
-    // The terminal's sequences; null for output that is no terminal (and,
-    // on a terminal, for an xterm's).
-    const TerminalCapabilities* capabilities = nullptr;
+    // The terminal's sequences; none for output that is no terminal.
+    std::reference_wrapper<const TerminalCapabilities> capabilities = noCapabilities();
 };
 
 // The model for a terminal with these capabilities and `columns` columns

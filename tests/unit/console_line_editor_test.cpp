@@ -425,15 +425,21 @@ std::string printable(std::string_view bytes) {
     return text;
 }
 
+const TerminalCapabilities& xtermTerminal() {
+    static const TerminalCapabilities xterm = xtermCapabilities();
+    return xterm;
+}
+
 // One prompt on the virtual terminal: rows of earlier text, then a prompt
 // (of any length, ending in any column), then the line being edited.
 class Session {
 public:
-    // `terminal`: the sequences the view may use (null: an xterm's).
-    Session(int rowsAbove, std::string_view prompt, const TerminalCapabilities* terminal = nullptr)
-        : prompt_(prompt), promptRow_(rowsAbove) {
-        screen_.kind = OutputKind::terminal;
-        screen_.capabilities = terminal;
+    // `terminal`: the sequences the view may use.
+    Session(int rowsAbove, std::string_view prompt,
+            const TerminalCapabilities& terminal = xtermTerminal())
+        : screen_(terminalScreen(terminal, 80, TextRules::utf8Columns)),
+          prompt_(prompt),
+          promptRow_(rowsAbove) {
         std::string out;
         appendClearScreen(screen_, out);
         for (int i = 0; i < rowsAbove; ++i) {
@@ -888,7 +894,7 @@ TEST(LineEditorScreen, RandomKeySequences) {
         for (int i = 0; i < promptLength; ++i) prompt += static_cast<char>('A' + i % 26);
         // Every third run on a terminal that lacks what the others use.
         const bool onVt100 = seed % 3 == 0;
-        Session session(rowsAbove, prompt, onVt100 ? &vt100 : nullptr);
+        Session session(rowsAbove, prompt, onVt100 ? vt100 : xtermTerminal());
         const int count = std::uniform_int_distribution<int>(20, 120)(random);
         std::vector<KeyPress> burst;
         for (int i = 0; i < count; ++i) {

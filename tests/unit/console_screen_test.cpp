@@ -16,11 +16,18 @@
 namespace mvgen {
 namespace {
 
+const TerminalCapabilities xterm = xtermCapabilities();
+
+ScreenModel modelOf(OutputKind kind) {
+    if (kind == OutputKind::terminal) return terminalScreen(xterm, 80, TextRules::utf8Columns);
+    return ScreenModel{};
+}
+
 struct Writer {
     ScreenModel screen;
     std::string out;
 
-    explicit Writer(OutputKind kind) { screen.kind = kind; }
+    explicit Writer(OutputKind kind) : screen(modelOf(kind)) {}
     void printText(std::string_view text) { appendByWritingRule(screen, text, out); }
     void printLine(std::string_view text) {
         appendByWritingRule(screen, text, out);
@@ -204,11 +211,7 @@ std::string drawn(ScreenModel& screen, const std::vector<Draw>& steps) {
     return out;
 }
 
-ScreenModel terminalScreen() {
-    ScreenModel screen;
-    screen.kind = OutputKind::terminal;
-    return screen;
-}
+ScreenModel terminalScreen() { return modelOf(OutputKind::terminal); }
 
 TEST(BlankRuns, BytesOfOneLineOnACleanRow) {
     struct Case {

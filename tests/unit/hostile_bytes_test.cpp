@@ -20,6 +20,7 @@ namespace mvgen {
 namespace {
 
 const std::string replacement = "\xEF\xBF\xBD";
+const TerminalCapabilities xterm = xtermCapabilities();
 
 KeyPress named(Key key) { return KeyPress{key, {}, 0}; }
 
@@ -63,8 +64,7 @@ TEST(HostileBytes, BytesTypedApartThatFormOneCharacterCountAsOne) {
     for (const TornCase& c : cases) {
         SCOPED_TRACE(c.name);
         LineEditor editor;
-        ScreenModel prompted;
-        prompted.kind = OutputKind::terminal;
+        ScreenModel prompted = terminalScreen(xterm, 80, TextRules::utf8Columns);
         prompted.column = 10;
         LineView view = startLineView(prompted);
         std::string out;
@@ -98,8 +98,7 @@ TEST(HostileBytes, TerminalShowsBrokenBytesAndC1ControlsAsReplacement) {
     // Both ways an answer reaches the terminal: echoed while typed, and
     // written back on a review screen.
     LineEditor editor;
-    ScreenModel screen;
-    screen.kind = OutputKind::terminal;
+    ScreenModel screen = terminalScreen(xterm, 80, TextRules::utf8Columns);
     LineView view = startLineView(screen);
     KeyPress csi{Key::character, {'\xC2', '\x9B'}, 2};
     std::string echoed;
