@@ -43,16 +43,52 @@ bool writableByUser(const std::string& name, const struct stat& status) {
     return faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// The error that refuses replacing what stands under the form's name, or 0.
-// A read-only form and a directory are refused as access errors; a device
-// or FIFO is no form to replace.
-int refusalOfExisting(const std::string& name) {
+// What stands under the form's name now: the error that refuses replacing
+// it (0 for none), and for a regular file its mode and owner, which the new
+// form takes over. A read-only form and a directory are refused as access
+// errors; a device or FIFO is no form to replace.
+struct Existing {
+    int refusal = 0;
+    bool regularFile = false;
     struct stat status {};
-    if (lstat(name.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
-    if (S_ISLNK(status.st_mode)) return 0;
-    if (S_ISDIR(status.st_mode)) return EISDIR;
-    if (!S_ISREG(status.st_mode)) return ENXIO;
-    return writableByUser(name, status) ? 0 : EACCES;
+};
+
+Existing existingForm(const std::string& name) {
+    Existing existing;
+    struct stat& status = existing.status;
+    if (lstat(name.c_str(), &status) != 0) {
+        existing.refusal = errno == ENOENT ? 0 : errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        existing.refusal = EISDIR;
+    } else if (S_ISREG(status.st_mode)) {
+        existing.regularFile = true;
+        existing.refusal = writableByUser(name, status) ? 0 : EACCES;
+    } else if (!S_ISLNK(status.st_mode)) {
+        existing.refusal = ENXIO;
+    }
+    return existing;
+}
+
+// The permission bits the new file is created with: a first form's 0644,
+// or the replaced form's own bits, less the umask until they are set.
+mode_t creationMode(const Existing& existing) {
+    constexpr mode_t firstFormMode = 0644;
+    return existing.regularFile ? existing.status.st_mode & 0777 : firstFormMode;
+}
+
+// A replaced form passes its owner, group and permission bits on (a sysop
+// made it private, say, or root runs mvgen on a sysop's form). The owner
+// and group are kept as far as the process may set them; then the bits are
+// set, since changing the owner may clear some. Where any of this fails the
+// new form keeps the bits it was created with, never more than the old
+// form's.
+void takeOverOwnerAndMode(int descriptor, const Existing& existing) {
+    if (!existing.regularFile) return;
+    const struct stat& old = existing.status;
+    if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+        (void)fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+    }
+    (void)fchmod(descriptor, old.st_mode & 0777);
 }
 
 // A name of its own beside the form: hidden, and unlikely to be taken.
@@ -70,14 +106,18 @@ std::string temporaryName(const std::string& name, unsigned attempt) {
 // Creates the new file and returns its descriptor and name.
 int createTemporary(const std::string& name, std::string& temporary) {
     const std::string location = "create " + name;
-    if (const int refusal = refusalOfExisting(name); refusal != 0)
-        reportFileError(FileOperation::create, refusal, location);
+    const Existing existing = existingForm(name);
+    if (existing.refusal != 0) reportFileError(FileOperation::create, existing.refusal, location);
     constexpr unsigned attempts = 100;
     int errorNumber = EEXIST;
     for (unsigned attempt = 0; attempt < attempts && errorNumber == EEXIST; ++attempt) {
         temporary = temporaryName(name, attempt);
-        const int descriptor = createHeldFile(temporary.c_str(), formFileCalls.open);
-        if (descriptor >= 0) return descriptor;
+        const int descriptor =
+            createHeldFile(temporary.c_str(), formFileCalls.open, creationMode(existing));
+        if (descriptor >= 0) {
+            takeOverOwnerAndMode(descriptor, existing);
+            return descriptor;
+        }
         errorNumber = errno;
     }
     reportFileError(FileOperation::create, errorNumber, location);

@@ -32,7 +32,7 @@ sigset_t endingSignals() {
 
 }  // namespace
 
-int createHeldFile(const char* name, OpenCall open) {
+int createHeldFile(const char* name, OpenCall open, mode_t mode) {
     const std::size_t length = std::strlen(name);
     if (length >= sizeof held.name) {
         errno = ENAMETOOLONG;
@@ -41,7 +41,7 @@ int createHeldFile(const char* name, OpenCall open) {
     const sigset_t ending = endingSignals();
     sigset_t before;
     (void)sigprocmask(SIG_BLOCK, &ending, &before);
-    const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     const int openError = errno;
     if (descriptor >= 0) {
         std::memcpy(held.name, name, length + 1);

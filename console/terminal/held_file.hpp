@@ -11,10 +11,10 @@ namespace mvgen {
 
 using OpenCall = int (*)(const char* path, int flags, mode_t mode);
 
-// Creates `name` exclusively through `open` (mode 0644 less the umask) and
+// Creates `name` exclusively through `open` (`mode` less the umask) and
 // holds it. The signals that end the program wait meanwhile, so that no
 // created file goes unheld. Returns the descriptor, or -1 with errno set.
-int createHeldFile(const char* name, OpenCall open);
+int createHeldFile(const char* name, OpenCall open, mode_t mode);
 
 // The held file's descriptor is closed (even when its close failed); its
 // name stays held.

@@ -151,6 +151,50 @@ class FormFile(unittest.TestCase):
 OLD_FORM = b"old form\r\n"
 
 
+class KeptMode(unittest.TestCase):
+    """A form that replaces another keeps its permission bits and, where the
+    process may set them, its owner and group; a first form is 0644 less
+    the umask."""
+
+    def written_form(self, setup, umask):
+        directory = tempfile.mkdtemp(prefix="mvgen-e2e-")
+        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+        result = run(interview(), setup=setup, directory=directory,
+                     preexec_fn=lambda: os.umask(umask))
+        self.assertEqual((result.status, result.forms), (0, {"APPLY.FRM": APPLICANT_FORM}),
+                         result.text)
+        return os.stat(os.path.join(directory, "APPLY.FRM"))
+
+    def test_modes(self):
+        cases = [
+            # (old form's mode or None, umask, the new form's mode)
+            (None, 0o022, 0o644),
+            (None, 0o027, 0o640),
+            (0o600, 0o022, 0o600),
+            # The umask is for new files: a kept mode is kept whole.
+            (0o664, 0o022, 0o664),
+            (0o604, 0o077, 0o604),
+        ]
+        for old, umask, expected in cases:
+            with self.subTest(old=oct(old) if old else None, umask=oct(umask)):
+                setup = write_old_form(OLD_FORM, old) if old is not None else None
+                status = self.written_form(setup, umask)
+                self.assertEqual(stat.S_IMODE(status.st_mode), expected)
+                self.assertEqual((status.st_uid, status.st_gid), (os.geteuid(), os.getegid()))
+
+    def test_root_keeps_the_owner_of_a_users_form(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root may give a file to another user")
+
+        def users_form(directory):
+            write_old_form(OLD_FORM, 0o640)(directory)
+            os.chown(os.path.join(directory, "APPLY.FRM"), 65534, 65534)
+
+        status = self.written_form(users_form, 0o022)
+        self.assertEqual((status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)),
+                         (65534, 65534, 0o640))
+
+
 def entries(directory):
     return sorted(os.listdir(directory))
 

@@ -57,7 +57,7 @@ enum class WayOut { exitCall, terminate, keptThenExit };
 // the way out.
 [[noreturn]] void holdAndLeave(const std::string& name, WayOut way) {
     takeOverTerminal();
-    if (createHeldFile(name.c_str(), posixOpen) < 0) std::_Exit(90);
+    if (createHeldFile(name.c_str(), posixOpen, 0644) < 0) std::_Exit(90);
     if (way == WayOut::keptThenExit) keepHeldFile();
     if (way == WayOut::terminate) std::terminate();
     std::exit(3);
@@ -74,7 +74,7 @@ TEST_F(HeldFile, ExitAndTerminateRemoveItAndAKeptFileStays) {
 
 TEST_F(HeldFile, ANameTakenAlreadyIsRefusedAndLeftAlone) {
     std::ofstream(name_) << "another run's file";
-    EXPECT_EQ(createHeldFile(name_.c_str(), posixOpen), -1);
+    EXPECT_EQ(createHeldFile(name_.c_str(), posixOpen, 0644), -1);
     EXPECT_EQ(errno, EEXIST);
     discardHeldFile();
     std::ifstream in(name_);

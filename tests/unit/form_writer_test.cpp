@@ -310,20 +310,21 @@ TEST_F(FormWriter, InterruptedWriteIsRetried) {
     EXPECT_EQ(form(record), formBytes(record, formLines(record, TextRules::utf8Columns).size()));
 }
 
-TEST_F(FormWriter, OldFormIsReplacedEntirelyByANewFileOfMode0644LessTheUmask) {
+TEST_F(FormWriter, OldFormIsReplacedEntirelyByANewFileWithTheOldMode) {
     const ApplicationRecord record = applicant();
     startWith(record, nullptr);
     {
         std::ofstream old(scratch_ / "APPLY.FRM", std::ios::binary);
         old << std::string(10000, 'o');
     }
-    fs::permissions(scratch_ / "APPLY.FRM", fs::perms::all);
+    // Readable by others, which the umask of 027 would not give a new file.
+    const fs::perms old = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+    fs::permissions(scratch_ / "APPLY.FRM", old);
     EXPECT_EXIT(writeFormInScratch(record, {}), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(output(), announcement(record));
     EXPECT_EQ(names(), std::vector<std::string>{"APPLY.FRM"});
     EXPECT_EQ(form(record), formBytes(record, 36));
-    EXPECT_EQ(fs::status(scratch_ / "APPLY.FRM").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(scratch_ / "APPLY.FRM").permissions(), old);
 }
 
 }  // namespace
