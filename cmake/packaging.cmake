@@ -1,11 +1,22 @@
 # Installation of the manual page and the Debian package (CPack).
 #
 #   cmake --install build/default --prefix /some/prefix
-#       bin/mvgen and share/man/man1/mvgen.1 under the prefix
+#       bin/mvgen, share/man/man1/mvgen.1, the door script
+#       libexec/mvgen/mvgen-door and the door's units (not enabled)
+#       lib/systemd/system/mvgen-telnet.* under the prefix
 #   cpack --preset default          (or: cd build/default && cpack -G DEB)
 #       build/default/mvgen_<version>_<arch>.deb
 
+include(GNUInstallDirs)
+
 install(FILES ${PROJECT_SOURCE_DIR}/man/mvgen.1 DESTINATION share/man/man1)
+# The door: its script, and its units where systemd finds them, off until
+# the sysop enables them. The units name the package's paths (/usr).
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/door/mvgen-door
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mvgen)
+install(FILES ${PROJECT_SOURCE_DIR}/door/mvgen-telnet.socket
+              ${PROJECT_SOURCE_DIR}/door/mvgen-telnet@.service
+        DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/packaging/changelog
         DESTINATION share/doc/mvgen)
 

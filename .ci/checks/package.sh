@@ -58,7 +58,8 @@ by_hand=$(sed -n 's/.*set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")$/\1/p' cmake/cp
     fail "dpkg-shlibdeps gives '$depends', cmake/cpack-options.cmake declares '$by_hand' without it"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright \
-    ./usr/share/doc/mvgen/changelog.gz; do
+    ./usr/share/doc/mvgen/changelog.gz ./usr/libexec/mvgen/mvgen-door \
+    ./usr/lib/systemd/system/mvgen-telnet.socket ./usr/lib/systemd/system/mvgen-telnet@.service; do
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 

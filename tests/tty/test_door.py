@@ -1,0 +1,192 @@
+"""The telnet door as the package ships it: the service unit's own command
+line (telnetd running door/mvgen-door) under systemd-socket-activate on a
+free loopback port, reached with the telnet client. A finished call leaves
+its form in the spool and nothing else; a refused one leaves nothing; a
+call beyond the door's nodes is told the board is busy."""
+
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+
+import tty_harness as h
+from test_callers import free_port
+from test_telnet import TELNET, redirected_form
+
+SOURCE = os.path.dirname(os.path.dirname(h.HERE))
+DOOR = os.path.join(SOURCE, "door", "mvgen-door")
+SERVICE = os.path.join(SOURCE, "door", "mvgen-telnet@.service")
+ACTIVATE = shutil.which("systemd-socket-activate")
+CLOSED = "Connection closed by foreign host."
+SPOOLED = re.compile(r"\d{8}-\d{6}-node1-[A-Za-z0-9]{6}-APPLY\.FRM")
+
+
+def unit_command_line(state, nodes):
+    """ExecStart of the service unit, its door run from the source tree with
+    the built mvgen and the test's state directory and nodes."""
+    with open(SERVICE) as stream:
+        line = next(line for line in stream if line.startswith("ExecStart="))
+    telnetd, *options, door_line = shlex.split(line[len("ExecStart="):])
+    door = door_line.split()
+    settings = dict(zip(door[1::2], door[2::2]))
+    settings.update({"--state": state, "--nodes": str(nodes), "--mvgen": h.BINARY})
+    door = [DOOR] + [word for pair in settings.items() for word in pair]
+    return [telnetd, *options, " ".join(door)]
+
+
+class Door:
+    """systemd-socket-activate running the unit's command line for each
+    connection to a free loopback port."""
+
+    def __init__(self, directory, nodes=1):
+        self.state = os.path.join(directory, "state")
+        self.calls = os.path.join(self.state, "calls")
+        self.spool = os.path.join(self.state, "spool")
+        self.command = unit_command_line(self.state, nodes)
+        if not os.access(self.command[0], os.X_OK):
+            raise unittest.SkipTest("no %s (inetutils-telnetd)" % self.command[0])
+        self.port = free_port()
+        self.log_path = os.path.join(directory, "activate.log")
+        with open(self.log_path, "wb") as log:
+            self.server = subprocess.Popen(
+                [ACTIVATE, "--accept", "--inetd", "--listen", "127.0.0.1:%d" % self.port,
+                 *self.command],
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+        deadline = time.monotonic() + h.deadlines.seconds(h.DEFAULT_TIMEOUT)
+        while "Listening on" not in self.log():
+            if self.server.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise unittest.SkipTest("no socket on the loopback: " + self.log()[-500:])
+            time.sleep(0.01)
+
+    def log(self):
+        with open(self.log_path, errors="replace") as stream:
+            return stream.read()
+
+    def stop(self):
+        try:
+            os.killpg(self.server.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.server.wait(timeout=h.deadlines.seconds(5))
+
+    def call(self):
+        """A session whose client calls the door."""
+        session = h.Session(via=lambda _session, _command: [TELNET, "127.0.0.1", str(self.port)])
+        session.door = self
+        return session
+
+    def leftovers(self):
+        return os.listdir(self.calls) if os.path.isdir(self.calls) else []
+
+    def spooled(self):
+        return os.listdir(self.spool) if os.path.isdir(self.spool) else []
+
+
+def answered(session):
+    """Finds the call's mvgen (the built binary, in a directory of the
+    door's) and waits at its title screen; returns the door's process id."""
+    binary = os.path.realpath(h.BINARY)
+    known = getattr(session.door, "known", set())
+    session.door.known = known
+
+    def found():
+        for entry in os.listdir("/proc"):
+            try:
+                if (entry.isdigit() and entry not in known and
+                        os.readlink("/proc/%s/exe" % entry) == binary and
+                        os.readlink("/proc/%s/cwd" % entry).startswith(session.door.calls)):
+                    return entry
+            except OSError:
+                continue
+        return None
+    session.wait_for(found, "mvgen started by the door")
+    pid = found()
+    known.add(pid)
+    with open(os.path.join(session.records, "pid"), "w") as stream:
+        stream.write(pid)
+    with open("/proc/%s/stat" % pid) as stream:
+        door_pid = int(stream.read().rsplit(")", 1)[1].split()[1])
+    session.start()
+    return door_pid
+
+
+def holding_for_a_key(door_pid):
+    """Whether the door waits for the caller's last key."""
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as stream:
+                name, rest = stream.read().split(") ", 1)
+            if name.endswith("(timeout") and int(rest.split()[1]) == door_pid:
+                return True
+        except (OSError, ValueError, IndexError):
+            continue
+    return False
+
+
+def hang_up_after_the_last_key(test, session, door_pid):
+    """After mvgen the door ends the screen with a line end and holds the
+    connection until a key comes; then the client reports the end on a row
+    of its own."""
+    session.wait_for(lambda: holding_for_a_key(door_pid), "the door to wait for a key")
+    session.wait_for(lambda: session.cursor()[1] == 1, "the line end")
+    test.assertIsNone(session.find_row(CLOSED), session.dump())
+    session.send(" ")
+    row = session.wait_text(CLOSED)
+    test.assertTrue(session.text(row).startswith(CLOSED), session.dump())
+
+
+@unittest.skipUnless(ACTIVATE and TELNET, "needs systemd-socket-activate and telnet (inetutils)")
+class TelnetDoor(unittest.TestCase):
+    def setUp(self):
+        self.directory = os.path.join(os.environ.get("TMPDIR", "/tmp"),
+                                      "mvgen-door-%d" % os.getpid())
+        os.makedirs(self.directory)
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        self.door = Door(self.directory, nodes=1)
+        self.addCleanup(self.door.stop)
+
+    def test_a_whole_call_puts_one_form_into_the_spool_and_leaves_nothing_else(self):
+        steps = h.typical_run()
+        with self.door.call() as session:
+            door_pid = answered(session)
+            h.drive(session, steps)
+            h.wait_signature(session)
+            hang_up_after_the_last_key(self, session, door_pid)
+        spooled = self.door.spooled()
+        self.assertEqual(len(spooled), 1, spooled)
+        self.assertRegex(spooled[0], SPOOLED)
+        with open(os.path.join(self.door.spool, spooled[0]), "rb") as stream:
+            self.assertEqual(stream.read(), redirected_form(steps))
+        self.assertEqual(self.door.leftovers(), [])
+
+    def test_a_refused_call_leaves_no_directory(self):
+        with self.door.call() as session:
+            door_pid = answered(session)
+            self.assertEqual(len(self.door.leftovers()), 1)
+            session.send(" ")
+            session.answer(h.GATE[1][0], "N")
+            hang_up_after_the_last_key(self, session, door_pid)
+        self.assertEqual(self.door.leftovers(), [])
+        self.assertEqual(self.door.spooled(), [])
+
+    def test_a_call_beyond_the_nodes_is_told_the_board_is_busy(self):
+        with self.door.call() as first:
+            answered(first)
+            with self.door.call() as second:
+                second.wait_text("busy")
+                self.assertEqual(len(self.door.leftovers()), 1, second.dump())
+                second.send(" ")
+                second.wait_text(CLOSED)
+            # The first call goes on undisturbed.
+            first.send(" ")
+            first.wait_prompt(h.GATE[1][0])
+        self.assertEqual(self.door.leftovers(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
