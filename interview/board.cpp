@@ -1,4 +1,5 @@
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "console/console.hpp"
@@ -107,6 +108,38 @@ bool askOperationLength(ApplicationRecord& record, const ApplicationRecord& earl
     return true;
 }
 
+void markLine(std::string_view label, const std::string& answer) {
+    labelled(label, yesNoMark(answer));
+}
+
+void showBoardData(const ApplicationRecord& record) {
+    clearScreen();
+    printText("           BBS Name: ");
+    if (isYes(record.thePrefix)) printText("The ");
+    printLine(record.bbsName);
+    labelled("           BBS City: ", record.bbsCity);
+    labelled("          BBS State: ", record.bbsState);
+    labelled("      BBS Phone No.: ", record.bbsPhone);
+    labelled("         # of Nodes: ", record.nodeCount);
+    labelled("       BBS Software: ", record.softwareName);
+    labelled("Length of Operation: ", record.operationLength);
+    blankLine();
+    markLine("Supports HST/HST Dual Standard Modems: ", record.supportsHst);
+    markLine("          Supports Hayes Ultra Modems: ", record.supportsHayesUltra);
+    markLine("       Supports Hayes V-series Modems: ", record.supportsHayesV);
+    markLine("      Supports Other 9600 baud Modems: ", record.supportsOther9600);
+    blankLine();
+    markLine("              Supports 300 baud callers: ", record.supports300);
+    markLine("             Supports 1200 baud callers: ", record.supports1200);
+    markLine("             Supports 2400 baud callers: ", record.supports2400);
+    markLine("             Supports 9600 baud callers: ", record.supports9600);
+    markLine("               Supports V.32 modulation: ", record.supportsV32);
+    markLine("            Supports V.32bis modulation: ", record.supportsV32bis);
+    markLine("     Supports V.42/MNP error correction: ", record.supportsV42);
+    markLine("Supports V.42bis/MNP-5 data compression: ", record.supportsV42bis);
+    blankLine();
+}
+
 }  // namespace
 
 void menuScreen(ApplicationRecord& record, const ApplicationRecord& earlier) {
@@ -120,6 +153,17 @@ void boardSection(ApplicationRecord& record, const ApplicationRecord& earlier) {
     }
     askBoardIdentity(record, earlier);
     menuScreen(record, earlier);
+}
+
+bool boardReview(ApplicationRecord& record) {
+    do {
+        showBoardData(record);
+        record.bbsConfirmed = askYesNo("Is the above information correct (Y/N)");
+    } while (!isYesOrNo(record.bbsConfirmed));
+    if (isNo(record.bbsConfirmed)) return false;
+    blankLine();
+    pressAnyKey();
+    return true;
 }
 
 }  // namespace mvgen

@@ -44,10 +44,13 @@ bool personalReview(ApplicationRecord& record);
 void boardSection(ApplicationRecord& record, const ApplicationRecord& earlier);
 void menuScreen(ApplicationRecord& record, const ApplicationRecord& earlier);
 
+// Shows the board data, modems included, back until answered "Y" or "N";
+// true when confirmed.
+bool boardReview(ApplicationRecord& record);
+
 // The modem and speed questions, ending with a key wait.
 void modemSection(ApplicationRecord& record, const ApplicationRecord& earlier);
-// Shows the board data back until answered "Y" or "N"; true when confirmed.
-bool boardReview(ApplicationRecord& record);
+
 // The listing description and, for members, the hub name.
 void listingSection(ApplicationRecord& record, const ApplicationRecord& earlier);
 
