@@ -384,7 +384,7 @@ namespace {
 void useTerminalOnOutput() {
     (void)std::setlocale(LC_CTYPE, "");
     const TextRules rules = textRulesOfLocale();
-    console.terminal = lookUpTerminal(std::getenv("TERM")).capabilities;
+    console.terminal = lookUpTerminal(std::getenv("TERM"), ownTerminfoDirectory()).capabilities;
     console.screen = terminalScreen(console.terminal, terminalColumns(), rules);
     console.decoder.rules = rules;
     console.decoder.terminal = &console.terminal;

@@ -42,6 +42,9 @@ cmake --build --preset default
 cmake --install build/default --prefix "$work/prefix" >/dev/null
 [ -x "$work/prefix/bin/mvgen" ] || fail "cmake --install put no bin/mvgen"
 cmp -s man/mvgen.1 "$work/prefix/share/man/man1/mvgen.1" || fail "cmake --install put no share/man/man1/mvgen.1"
+# The terminal entry that comes with mvgen, beside bin/ where mvgen looks.
+TERMINFO="$work/prefix/share/mvgen/terminfo" infocmp syncterm >/dev/null ||
+    fail "cmake --install put no readable share/mvgen/terminfo entry for syncterm"
 
 echo "-- package"
 rm -f build/default/mvgen_*.deb
@@ -59,7 +62,8 @@ by_hand=$(sed -n 's/.*set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")$/\1/p' cmake/cp
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright \
     ./usr/share/doc/mvgen/changelog.gz ./usr/libexec/mvgen/mvgen-door \
-    ./usr/lib/systemd/system/mvgen-telnet.socket ./usr/lib/systemd/system/mvgen-telnet@.service; do
+    ./usr/lib/systemd/system/mvgen-telnet.socket ./usr/lib/systemd/system/mvgen-telnet@.service \
+    ./usr/share/mvgen/terminfo/s/syncterm; do
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 

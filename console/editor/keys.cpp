@@ -41,9 +41,12 @@ Key letterKey(char final) {
     }
 }
 
-// Ins as the emulations of comms programs send it: ESC [ @ and ESC [ L.
+// Ins as the emulations of comms programs send it: ESC [ @ and ESC [ L;
+// End as ANSI-BBS clients send it: ESC [ K, which no other family sends
+// for a key.
 Key csiLetterKey(std::string_view body) {
     if (body == "@" || body == "L") return Key::insert;
+    if (body == "K") return Key::end;
     return letterKey(body.back());
 }
 

@@ -6,6 +6,7 @@
 // console, tmux, screen, and the emulations of common comms programs):
 //   ESC [ A / B / C / D, ESC O A..D        arrows (any modifier parameters)
 //   ESC [ H, ESC [ F, ESC O H, ESC O F     Home, End
+//   ESC [ K                                End (ANSI-BBS clients)
 //   ESC [ 1 ~, ESC [ 7 ~                   Home
 //   ESC [ 4 ~, ESC [ 8 ~                   End
 //   ESC [ 2 ~, ESC [ @, ESC [ L            Ins

@@ -1,6 +1,8 @@
 #include "console/terminal/terminfo.hpp"
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -130,15 +132,59 @@ TerminalCapabilities capabilitiesOfEntry() {
     found.keyInsert = plainCapability("kich1");
     found.keyDelete = plainCapability("kdch1");
     found.keyBackspace = plainCapability("kbs");
+    // The ANSI-BBS convention: on a terminal that wraps at once, where
+    // Backspace is BS and the entry gives Delete no sequence of its own
+    // (ansi, pcansi), the DEL byte is Delete. The VT100 family waits in its
+    // last column, and its emulators mostly send DEL for Backspace whatever
+    // the entry says: there DEL stays Backspace.
+    if (found.lastColumn == LastColumn::wraps && found.keyBackspace == "\b" &&
+        found.keyDelete.empty()) {
+        found.keyDelete = "\x7f";
+    }
     return found;
+}
+
+bool loadEntry(const char* term) {
+    int status = 0;
+    return setupterm(term, STDOUT_FILENO, &status) == 0 && status == 1;
+}
+
+// The entry from the program's own directory: libtinfo searches $TERMINFO
+// first, so it names that directory for this one look-up and is then put
+// back as the caller had it.
+bool loadOwnEntry(const char* term, const std::string& ownEntries) {
+    if (ownEntries.empty()) return false;
+    const char* const callers = std::getenv("TERMINFO");
+    const std::string before = callers == nullptr ? std::string() : std::string(callers);
+    if (setenv("TERMINFO", ownEntries.c_str(), 1) != 0) return false;
+    const bool loaded = loadEntry(term);
+    if (callers == nullptr) {
+        (void)unsetenv("TERMINFO");
+    } else {
+        (void)setenv("TERMINFO", before.c_str(), 1);
+    }
+    return loaded;
 }
 
 }  // namespace
 
-LookedUpTerminal lookUpTerminal(const char* term) {
+std::string ownTerminfoDirectory() {
+    std::array<char, 4096> path{};
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) return {};
+    std::string directory(path.data(), static_cast<std::size_t>(length));
+    // The program's folder (bin/), then the share/ beside it.
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t slash = directory.rfind('/');
+        if (slash == std::string::npos) return {};
+        directory.resize(slash);
+    }
+    return directory + "/share/mvgen/terminfo";
+}
+
+LookedUpTerminal lookUpTerminal(const char* term, const std::string& ownEntries) {
     if (term == nullptr || *term == '\0') return {TerminalEntry::noTerm, baselineCapabilities()};
-    int status = 0;
-    if (setupterm(term, STDOUT_FILENO, &status) != 0 || status != 1) {
+    if (!loadEntry(term) && !loadOwnEntry(term, ownEntries)) {
         return {TerminalEntry::unknown, baselineCapabilities()};
     }
     LookedUpTerminal looked{TerminalEntry::found, capabilitiesOfEntry()};

@@ -4,6 +4,8 @@
 // libtinfo), once, and turns what its entry says into the plain values of
 // TerminalCapabilities. Nothing else in the program reads terminfo.
 
+#include <string>
+
 #include "console/editor/capabilities.hpp"
 
 namespace mvgen {
@@ -19,8 +21,16 @@ struct LookedUpTerminal {
     TerminalCapabilities capabilities;
 };
 
+// The directory of the terminal entries that come with the program
+// (share/mvgen/terminfo beside the folder the program runs from: in the
+// build tree and where it is installed); empty when the program cannot
+// tell where it runs from.
+std::string ownTerminfoDirectory();
+
 // The capabilities of the terminal called `term` (TERM's value; null when
-// unset), as they apply to the terminal on standard output.
-LookedUpTerminal lookUpTerminal(const char* term);
+// unset), as they apply to the terminal on standard output. Where the
+// system's database has no entry of that name, the program's own entries
+// in `ownEntries` (empty: none) are looked in.
+LookedUpTerminal lookUpTerminal(const char* term, const std::string& ownEntries);
 
 }  // namespace mvgen

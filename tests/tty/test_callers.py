@@ -2,7 +2,8 @@
 a bash one, the door under `script -qec`, mvgen under `setsid -w`, and the
 door as the forced command of a loopback SSH server. From every way out the
 caller gets control back with mvgen's status and the terminal's modes of
-before (`stty -g` equal), and the script's next line runs."""
+before (`stty -g` equal), and the script's next line runs. Then the keys of
+the clients callers use, each with the TERM it announces."""
 
 import os
 import shlex
@@ -216,6 +217,60 @@ class DoorCallers(unittest.TestCase):
                 session.send(b"\n")
                 session.wait_text("door read")
                 self.assertIsNotNone(session.find_row("door read nothing"), session.dump())
+
+
+# ---- the keys of the callers' terminals, each with the TERM it announces --
+
+XTERM_KEYS = {"home": b"\x1b[H", "end": b"\x1b[F", "insert": b"\x1b[2~", "delete": b"\x1b[3~",
+              "backspace": b"\x7f", "left": b"\x1b[D", "right": b"\x1b[C"}
+VT220_STYLE = dict(XTERM_KEYS, home=b"\x1b[1~", end=b"\x1b[4~")
+# The usual ANSI-BBS client: End is ESC [ K, Delete the DEL byte, Backspace BS.
+SYNCTERM_KEYS = {"home": b"\x1b[H", "end": b"\x1b[K", "insert": b"\x1b[@", "delete": b"\x7f",
+                 "backspace": b"\x08", "left": b"\x1b[D", "right": b"\x1b[C"}
+
+# At three prompts in turn: End, Delete and Backspace, each with what the
+# editor makes of it.
+EDITS = [
+    ("end", lambda k: [b"abcdef", k["home"], k["insert"], b"X", k["end"], b"!"], "Xabcdef!"),
+    ("delete", lambda k: [b"abcdef", k["home"], k["right"], k["delete"]], "acdef"),
+    ("backspace", lambda k: [b"abcdef", k["left"], k["backspace"]], "abcdf"),
+]
+# Without TERM nothing tells DEL for Backspace from DEL for Delete: it
+# erases to the left, as Backspace.
+DEL_AS_BACKSPACE = {"delete": "bcdef"}
+
+KEY_MAPS = [
+    # (client, TERM, its keys, whether it wraps at once, stored otherwise)
+    ("xterm", "xterm", XTERM_KEYS, False, {}),
+    ("PuTTY", "xterm", VT220_STYLE, False, {}),
+    ("rxvt", "rxvt", dict(XTERM_KEYS, home=b"\x1b[7~", end=b"\x1b[8~"), False, {}),
+    ("Linux console", "linux", VT220_STYLE, False, {}),
+    ("SyncTERM", "syncterm", SYNCTERM_KEYS, True, {}),
+    ("SyncTERM", "ansi", SYNCTERM_KEYS, True, {}),
+    ("SyncTERM", None, SYNCTERM_KEYS, True, DEL_AS_BACKSPACE),
+]
+REVIEW_LABELS = ["     Sysop Name: ", "  Co-Sysop Name: ", " Street Address: "]
+
+
+class CallersKeys(unittest.TestCase):
+    def test_each_clients_keys_store_what_the_editor_makes(self):
+        for client, term, keys, wraps, otherwise in KEY_MAPS:
+            terminal = h.Terminal(client, term, wraps_at_once=wraps, keys=keys)
+            with self.subTest(client=client, term=term), \
+                    h.session_at(h.GATE + h.personal_steps()[:1], terminal=terminal) as session:
+                expected = []
+                for prompt, (edit, typed, stored) in zip(h.PERSONAL_PROMPTS, EDITS):
+                    session.wait_prompt(prompt)
+                    for key in typed(session.key):
+                        session.send(key)
+                    session.send(b"\r")
+                    expected.append(otherwise.get(edit, stored))
+                h.drive(session, list(zip(h.PERSONAL_PROMPTS[len(EDITS):],
+                                          h.PERSONAL_VALUES[len(EDITS):])))
+                session.wait_prompt(h.REVIEW_QUESTION)
+                self.assertEqual([session.text(n) for n in range(1, len(EDITS) + 1)],
+                                 [label + value for label, value in zip(REVIEW_LABELS, expected)],
+                                 session.dump())
 
 
 # ---- a loopback SSH server whose forced command is the door ----------------

@@ -115,7 +115,19 @@ KEYS = [
 TORN_AT_THE_END = [b"\x1b[", b"\x1b[1", b"\x1b[1;", b"\x1bO", b"\x1b[3"]
 
 
-def random_event(generator):
+# Where the entry says Backspace is BS and names no Delete, on a terminal
+# that wraps at once, DEL is Delete.
+DEL_DELETES = {"ansi"}
+
+
+def keys_of(terminal):
+    if terminal.name not in DEL_DELETES:
+        return KEYS
+    return ([([b"\x08"], Model.backspace), ([b"\x7f", b"\x1b[3~"], Model.delete)] +
+            [entry for entry in KEYS if entry[1] not in (Model.backspace, Model.delete)])
+
+
+def random_event(generator, keys=KEYS):
     """One key: (bytes, model step)."""
     draw = generator.random()
     if draw < 0.45:
@@ -130,14 +142,15 @@ def random_event(generator):
         # Esc followed at once by a letter: the Esc erases, the letter is typed.
         letter = generator.choice("abcxyzABCXYZ019 ")
         return b"\x1b" + letter.encode(), lambda model: (model.erase(), model.type(letter))
-    encodings, step = generator.choice(KEYS)
+    encodings, step = generator.choice(keys)
     return generator.choice(encodings), step
 
 
-def random_burst(generator):
+def random_burst(generator, keys=KEYS):
     """A few keys sent in one write, ending sometimes in a lone Esc or a
     sequence cut short, which take effect once no more bytes follow."""
-    events = [random_event(generator) for _ in range(generator.choice([1, 1, 2, 3, 5, 8, 13]))]
+    events = [random_event(generator, keys)
+              for _ in range(generator.choice([1, 1, 2, 3, 5, 8, 13]))]
     ending = generator.random()
     if ending < 0.08:
         events.append((b"\x1b", Model.erase))
@@ -203,7 +216,7 @@ class RandomKeys(unittest.TestCase):
             h.drive(session, steps)
             session.wait_prompt(prompt)
             for _ in range(BURSTS_PER_SESSION):
-                events, keys = random_burst(generator)
+                events, keys = random_burst(generator, keys_of(terminal))
                 data = b"".join(data for data, _ in events)
                 session.send(data)
                 for _, step in events:

@@ -1,5 +1,6 @@
-// Key decoding: the byte sequences of xterm, VT220, rxvt, the Linux console
-// and tmux/screen, unknown and torn sequences, lone Esc, UTF-8 characters.
+// Key decoding: the byte sequences of xterm, VT220, rxvt, the Linux console,
+// tmux/screen and ANSI-BBS clients, unknown and torn sequences, lone Esc,
+// UTF-8 characters.
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,10 @@ constexpr SequenceCase sequenceCases[] = {
     {"ansi", "\x1b[@", "ins"},
     {"ansi", "\x1b[L", "ins"},
     {"ansi", "\x1b\x7f", "del"},
+    // ANSI-BBS clients, whatever TERM says.
+    {"syncterm", "\x1b[H", "home"},
+    {"syncterm", "\x1b[K", "end"},
+    {"syncterm", "\x1b[@", "ins"},
     // Other keys: unknown, consumed whole.
     {"xterm", "\x1b[15~", "unknown"},     // F5
     {"xterm", "\x1b[24;5~", "unknown"},   // Ctrl+F12

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "console/terminal/terminfo.hpp"
@@ -21,13 +22,14 @@ struct EntryCase {
     bool movesLeft;
     const char* keyInsert;
     const char* keyDelete;
+    const char* keyEnd;
 };
 
 class TerminfoTest : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(TerminfoTest, EntryGivesWhatTheTerminalCanDo) {
     const EntryCase& c = GetParam();
-    const LookedUpTerminal looked = lookUpTerminal(c.term);
+    const LookedUpTerminal looked = lookUpTerminal(c.term, MVGEN_OWN_TERMINFO);
     const TerminalCapabilities& caps = looked.capabilities;
     EXPECT_EQ(looked.entry, c.entry);
     EXPECT_EQ(expandCounted(caps.toColumn, 10 - 1), c.toColumnAt10);
@@ -39,27 +41,36 @@ TEST_P(TerminfoTest, EntryGivesWhatTheTerminalCanDo) {
     EXPECT_EQ(canMoveLeft(caps), c.movesLeft);
     EXPECT_EQ(caps.keyInsert, c.keyInsert);
     EXPECT_EQ(caps.keyDelete, c.keyDelete);
+    EXPECT_EQ(caps.keyEnd, c.keyEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terms, TerminfoTest,
     ::testing::Values(EntryCase{"xterm", TerminalEntry::found, "\x1b[10G", "\x1b[3@", "\x1b[P",
-                                "\x1b[K", LastColumn::waits, true, "\x1b[2~", "\x1b[3~"},
+                                "\x1b[K", LastColumn::waits, true, "\x1b[2~", "\x1b[3~", "\x1bOF"},
                       EntryCase{"vt100", TerminalEntry::found, "", "", "", "\x1b[K",
-                                LastColumn::waits, true, "", ""},
+                                LastColumn::waits, true, "", "", ""},
                       EntryCase{"vt220", TerminalEntry::found, "", "\x1b[3@", "\x1b[P", "\x1b[K",
-                                LastColumn::waits, true, "\x1b[2~", "\x1b[3~"},
+                                LastColumn::waits, true, "\x1b[2~", "\x1b[3~", ""},
+                      // Backspace is BS and Delete has no sequence: DEL is Delete.
                       EntryCase{"ansi", TerminalEntry::found, "\x1b[10G", "\x1b[3@", "\x1b[P",
-                                "\x1b[K", LastColumn::wraps, true, "\x1b[L", ""},
+                                "\x1b[K", LastColumn::wraps, true, "\x1b[L", "\x7f", ""},
+                      EntryCase{"pcansi", TerminalEntry::found, "", "", "\x1b[P", "\x1b[K",
+                                LastColumn::wraps, true, "", "\x7f", ""},
                       // Its column move ends in a backquote, and Del sends 0x7F.
                       EntryCase{"cons25", TerminalEntry::found, "\x1b[10`", "\x1b[3@", "\x1b[P",
-                                "\x1b[K", LastColumn::wraps, true, "\x1b[L", "\x7f"},
+                                "\x1b[K", LastColumn::wraps, true, "\x1b[L", "\x7f", "\x1b[F"},
+                      // Not in the system's database: the entry that comes with mvgen.
+                      EntryCase{"syncterm", TerminalEntry::found, "\x1b[10G", "\x1b[3@", "\x1b[P",
+                                "\x1b[K", LastColumn::wraps, true, "\x1b[@", "\x7f", "\x1b[K"},
+                      EntryCase{"ansi-bbs", TerminalEntry::found, "\x1b[10G", "\x1b[3@", "\x1b[P",
+                                "\x1b[K", LastColumn::wraps, true, "\x1b[@", "\x7f", "\x1b[K"},
                       EntryCase{"dumb", TerminalEntry::found, "", "", "", "", LastColumn::wraps,
-                                false, "", ""},
+                                false, "", "", ""},
                       EntryCase{nullptr, TerminalEntry::noTerm, "", "", "", "\x1b[K",
-                                LastColumn::unknown, true, "", ""},
+                                LastColumn::unknown, true, "", "", ""},
                       EntryCase{"no-such-terminal-here", TerminalEntry::unknown, "", "", "",
-                                "\x1b[K", LastColumn::unknown, true, "", ""}),
+                                "\x1b[K", LastColumn::unknown, true, "", "", ""}),
     [](const ::testing::TestParamInfo<EntryCase>& param) {
         std::string name = param.param.term == nullptr ? "unset" : param.param.term;
         for (char& c : name) {
@@ -71,7 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
 // The xterm that the screen model assumes when it names no terminal is the
 // one the terminfo entry describes.
 TEST(Terminfo, AssumedXtermIsTheEntry) {
-    EXPECT_TRUE(lookUpTerminal("xterm").capabilities == xtermCapabilities());
+    EXPECT_TRUE(lookUpTerminal("xterm", "").capabilities == xtermCapabilities());
+}
+
+// The program's own entries are looked in only where the system has none,
+// and the caller's TERMINFO stays as it was.
+TEST(Terminfo, OwnEntriesOnlyWhereTheSystemHasNone) {
+    EXPECT_EQ(lookUpTerminal("syncterm", "").entry, TerminalEntry::unknown);
+    ASSERT_EQ(setenv("TERMINFO", "/nonexistent", 1), 0);
+    EXPECT_EQ(lookUpTerminal("syncterm", MVGEN_OWN_TERMINFO).entry, TerminalEntry::found);
+    EXPECT_STREQ(std::getenv("TERMINFO"), "/nonexistent");
+    ASSERT_EQ(unsetenv("TERMINFO"), 0);
+    EXPECT_TRUE(lookUpTerminal("xterm", MVGEN_OWN_TERMINFO).capabilities == xtermCapabilities());
 }
 
 }  // namespace
