@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -12,42 +13,33 @@
 namespace mvgen {
 namespace {
 
+// The eleven codes that have a text, each with its text as the failure
+// report shows it; every other code has none.
 struct TextCase {
     int code;
     std::string_view text;
 };
 
 constexpr TextCase textCases[] = {
-    {25, "Device fault"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-    // Codes without a text.
-    {0, "Unprintable error"},
-    {1, "Unprintable error"},
-    {24, "Unprintable error"},
-    {26, "Unprintable error"},
-    {58, "Unprintable error"},
-    {63, "Unprintable error"},
-    {69, "Unprintable error"},
-    {73, "Unprintable error"},
-    {77, "Unprintable error"},
-    {255, "Unprintable error"},
-    {-1, "Unprintable error"},
-    {100000, "Unprintable error"},
+    {25, "Device fault"},           {57, "Device I/O error"}, {61, "Disk full"},
+    {62, "Input past end of file"}, {67, "Too many files"},   {68, "Device unavailable"},
+    {70, "Permission denied"},      {71, "Disk not ready"},   {72, "Disk-media error"},
+    {75, "Path/File access error"}, {76, "Path not found"},
 };
 
-TEST(FailureText, Table) {
+std::string_view expectedText(int code) {
     for (const TextCase& c : textCases) {
-        EXPECT_EQ(failureText(c.code), c.text) << "code " << c.code;
+        if (c.code == code) return c.text;
     }
+    return "Unprintable error";
+}
+
+TEST(FailureText, TheElevenCodesHaveTheirTextsAndNoOtherCodeHasOne) {
+    for (int code = -1; code <= 1000; ++code) {
+        EXPECT_EQ(failureText(code), expectedText(code)) << "code " << code;
+    }
+    EXPECT_EQ(failureText(100000), "Unprintable error");
+    EXPECT_EQ(failureText(std::numeric_limits<int>::min()), "Unprintable error");
 }
 
 TEST(FailureReportLine, ExactText) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -232,98 +233,73 @@ TEST(TakeRedirectedLine, HugeLineOfControlBytesAndTabs) {
     EXPECT_EQ(allLines(huge + "\n"), Lines{std::string(255, ' ')});
 }
 
-TEST(TakeRedirectedKey, OneCharacterOrOneLineEnd) {
-    RedirectedInput input;
-    addRedirectedBytes(input, "ab\r\n\n\r\x03\xC3\xA9z");
-    std::string line;
-    // "a" is one key, then "b\r\n" remains as a line.
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
-    EXPECT_EQ(line, "b");
-    // LF: one key. CR alone: one key. Ctrl+C: one key. é: one key.
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
-    EXPECT_EQ(line, "z");
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::endOfInput);
-}
+// One step of a key wait's input: bytes arrive, the input ends, or a key or
+// a line is taken with the status (and the line) it should give.
+struct Step {
+    enum class Kind { arrive, end, key, line } kind;
+    std::string_view text;  // the bytes that arrive, or the line taken
+    TakeStatus status = TakeStatus::taken;
+};
+Step arrive(std::string_view bytes) { return {Step::Kind::arrive, bytes}; }
+const Step inputEnds{Step::Kind::end, {}};
+Step key(TakeStatus status = TakeStatus::taken) { return {Step::Kind::key, {}, status}; }
+Step line(std::string_view text) { return {Step::Kind::line, text}; }
+Step noLine(TakeStatus status) { return {Step::Kind::line, {}, status}; }
 
-TEST(TakeRedirectedKey, CrLfIsOneKey) {
-    RedirectedInput input;
-    std::string line;
-    addRedirectedBytes(input, "\r\nanswer\n");
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
-    EXPECT_EQ(line, "answer");
-}
+struct KeyCase {
+    const char* name;
+    std::vector<Step> steps;
+};
 
-TEST(TakeRedirectedKey, CrLfSplitAtAKeyWait) {
-    RedirectedInput input;
-    std::string line;
-    addRedirectedBytes(input, "\r");
-    EXPECT_EQ(takeRedirectedKey(input, false), TakeStatus::taken);
-    addRedirectedBytes(input, "\nY\n");
-    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
-    EXPECT_EQ(line, "Y");
-}
-
-TEST(TakeRedirectedKey, EmptyLineAnswersAKeyWait) {
-    RedirectedInput input;
-    std::string line;
-    addRedirectedBytes(input, "\nY\n");
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
-    EXPECT_EQ(line, "Y");
-}
-
-TEST(TakeRedirectedKey, YThenEnterLeavesAnEmptyAnswer) {
-    // "Y" and Enter at a key wait end the wait with the Y; the
-    // Enter is read by the next prompt as an empty answer.
-    for (const std::string_view end : {"\n", "\r\n", "\r"}) {
+TEST(TakeRedirectedKey, AKeyIsOneCharacterOrOneLineEnd) {
+    const TakeStatus more = TakeStatus::needMore;
+    const TakeStatus ended = TakeStatus::endOfInput;
+    const std::vector<KeyCase> cases{
+        {"a key, then the rest of its line; LF, CR, Ctrl+C and a two-byte character one key each",
+         {arrive("ab\r\n\n\r\x03\xC3\xA9z"), inputEnds, key(), line("b"), key(), key(), key(),
+          key(), line("z"), key(ended)}},
+        {"CR LF is one key", {arrive("\r\nanswer\n"), inputEnds, key(), line("answer")}},
+        {"CR LF split at a key wait", {arrive("\r"), key(), arrive("\nY\n"), line("Y")}},
+        {"an empty line answers a key wait", {arrive("\nY\n"), inputEnds, key(), line("Y")}},
+        // The Enter after a key is read by the next prompt as an empty answer.
+        {"Y and LF", {arrive("Y\nN\n"), inputEnds, key(), line(""), line("N"), noLine(ended)}},
+        {"Y and CR LF",
+         {arrive("Y\r\nN\r\n"), inputEnds, key(), line(""), line("N"), noLine(ended)}},
+        {"Y and CR", {arrive("Y\rN\r"), inputEnds, key(), line(""), line("N"), noLine(ended)}},
+        {"nothing, then the end; a CR at the very end is one key",
+         {key(more), inputEnds, key(ended), arrive("\r"), key(), key(ended)}},
+        {"a character arriving in pieces is awaited",
+         {arrive("\xE2\x82"), key(more),
+          arrive("\xAC"
+                 "b\n"),
+          key(), line("b")}},
+        {"a character cut short by the end: a key a byte",
+         {arrive("\xE2\x82"), inputEnds, key(), key(), key(ended)}},
+        {"a stray byte is not awaited", {arrive("\xFF"), key()}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
         RedirectedInput input;
-        std::string line = "x";
-        addRedirectedBytes(input, std::string("Y") + std::string(end) + "N" + std::string(end));
-        EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-        EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
-        EXPECT_EQ(line, "");
-        EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
-        EXPECT_EQ(line, "N");
-        EXPECT_EQ(takeRedirectedLine(input, true, line), TakeStatus::endOfInput);
+        bool inputEnded = false;
+        for (std::size_t index = 0; index < c.steps.size(); ++index) {
+            SCOPED_TRACE("step " + std::to_string(index + 1));
+            const Step& step = c.steps[index];
+            std::string taken = "unchanged";
+            switch (step.kind) {
+            case Step::Kind::arrive: addRedirectedBytes(input, step.text); break;
+            case Step::Kind::end: inputEnded = true; break;
+            case Step::Kind::key:
+                EXPECT_EQ(takeRedirectedKey(input, inputEnded), step.status);
+                break;
+            case Step::Kind::line:
+                EXPECT_EQ(takeRedirectedLine(input, inputEnded, taken), step.status);
+                if (step.status == TakeStatus::taken) {
+                    EXPECT_EQ(taken, step.text);
+                }
+                break;
+            }
+        }
     }
-}
-
-TEST(TakeRedirectedKey, EndOfInput) {
-    RedirectedInput input;
-    EXPECT_EQ(takeRedirectedKey(input, false), TakeStatus::needMore);
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::endOfInput);
-    // A CR at the very end: one key, then the end.
-    addRedirectedBytes(input, "\r");
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedKey(input, true), TakeStatus::endOfInput);
-}
-
-TEST(TakeRedirectedKey, CharacterArrivingInPieces) {
-    RedirectedInput input;
-    std::string line;
-    addRedirectedBytes(input, "\xE2\x82");
-    EXPECT_EQ(takeRedirectedKey(input, false), TakeStatus::needMore);
-    addRedirectedBytes(input, "\xAC"
-                              "b\n");
-    EXPECT_EQ(takeRedirectedKey(input, false), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
-    EXPECT_EQ(line, "b");
-    // Cut short by the end of input: one byte is one key.
-    RedirectedInput cut;
-    addRedirectedBytes(cut, "\xE2\x82");
-    EXPECT_EQ(takeRedirectedKey(cut, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedKey(cut, true), TakeStatus::taken);
-    EXPECT_EQ(takeRedirectedKey(cut, true), TakeStatus::endOfInput);
-    // A stray byte is not waited on.
-    RedirectedInput stray;
-    addRedirectedBytes(stray, "\xFF");
-    EXPECT_EQ(takeRedirectedKey(stray, false), TakeStatus::taken);
 }
 
 }  // namespace
