@@ -1,9 +1,11 @@
 # Installation of the manual page and the Debian package (CPack).
 #
 #   cmake --install build/default --prefix /some/prefix
-#       bin/mvgen, share/man/man1/mvgen.1, the door script
+#       bin/mvgen, share/man/man1/mvgen.1, share/doc/mvgen/README.md,
+#       the door script
 #       libexec/mvgen/mvgen-door and the door's units (not enabled)
-#       lib/systemd/system/mvgen-telnet.* under the prefix
+#       lib/systemd/system/mvgen-telnet.*, and the SSH door's drop-in
+#       share/doc/mvgen/examples/mvgen-door-sshd.conf under the prefix
 #   cpack --preset default          (or: cd build/default && cpack -G DEB)
 #       build/default/mvgen_<version>_<arch>.deb
 
@@ -17,7 +19,10 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/door/mvgen-door
 install(FILES ${PROJECT_SOURCE_DIR}/door/mvgen-telnet.socket
               ${PROJECT_SOURCE_DIR}/door/mvgen-telnet@.service
         DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/door/mvgen-door-sshd.conf
+        DESTINATION share/doc/mvgen/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/packaging/changelog
+              ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION share/doc/mvgen)
 
 set(CPACK_GENERATOR DEB)
@@ -42,6 +47,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # Dependencies come from dpkg-shlibdeps (package dpkg-dev); without it,
 # cmake/cpack-options.cmake declares them by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The doors run these servers, which the sysop installs only for a door.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "inetutils-telnetd, openssh-server")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake)
 # Debian keeps manual pages and changelogs compressed.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress-docs.cmake)

@@ -53,6 +53,12 @@ debs=(build/default/mvgen_*.deb)
 [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single mvgen_*.deb"
 deb=$(realpath "${debs[0]}")
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package declares no dependency on libc6"
+# The door's servers are suggested, never pulled in.
+[ "$(dpkg-deb -f "$deb" Suggests)" = "inetutils-telnetd, openssh-server" ] ||
+    fail "the package suggests '$(dpkg-deb -f "$deb" Suggests)', not the telnet and SSH servers"
+if dpkg-deb -f "$deb" Depends Recommends | grep -Eq 'telnetd|openssh'; then
+    fail "the package depends on or recommends a server"
+fi
 # The dependencies declared by hand for a machine without dpkg-shlibdeps
 # are the ones it finds.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -61,11 +67,19 @@ by_hand=$(sed -n 's/.*set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")$/\1/p' cmake/cp
     fail "dpkg-shlibdeps gives '$depends', cmake/cpack-options.cmake declares '$by_hand' without it"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright \
-    ./usr/share/doc/mvgen/changelog.gz ./usr/libexec/mvgen/mvgen-door \
+    ./usr/share/doc/mvgen/changelog.gz ./usr/share/doc/mvgen/README.md.gz \
+    ./usr/libexec/mvgen/mvgen-door \
     ./usr/lib/systemd/system/mvgen-telnet.socket ./usr/lib/systemd/system/mvgen-telnet@.service \
-    ./usr/share/mvgen/terminfo/s/syncterm; do
+    ./usr/share/doc/mvgen/examples/mvgen-door-sshd.conf ./usr/share/mvgen/terminfo/s/syncterm; do
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
+# The door's units and drop-in stay off until the sysop turns them on:
+# nothing goes live under /etc.
+if grep -q '^\./etc/' <<<"$contents"; then
+    fail "the package installs under /etc: $(grep '^\./etc/' <<<"$contents" | tr '\n' ' ')"
+fi
+echo "the package installs:"
+grep -v '/$' <<<"$contents" | sed 's/^\./    /'
 
 if dpkg-query -W -f='${Status}' mvgen 2>/dev/null | grep -q "ok installed"; then
     fail "mvgen is installed already; remove it before this check"

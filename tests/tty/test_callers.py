@@ -290,36 +290,18 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def ssh_door(session, command):
-    """A `via`: starts sshd on a free loopback port with its own keys and
-    config, the door as its forced command, and returns the client."""
-    if os.geteuid() != 0:
-        raise Unavailable("sshd needs root to log a user in")
-    keys = os.path.join(session.directory, "ssh")
-    os.mkdir(keys, 0o700)
-    for name in ("host", "client"):
-        subprocess.run([SSH_KEYGEN, "-q", "-t", "ed25519", "-N", "", "-f",
-                        os.path.join(keys, name)], check=True)
-    shutil.copy(os.path.join(keys, "client.pub"), os.path.join(keys, "authorized"))
-    door = write_door(session, "/bin/sh", mvgen_run_line(session))
-    # The forced command runs in the user's home: it goes to the session's
-    # working directory first.
-    forced = os.path.join(session.directory, "forced")
-    with open(forced, "w") as stream:
-        stream.write("#!/bin/sh\ncd %s && exec /bin/sh %s\n" % (
-            shlex.quote(session.workdir), shlex.quote(door)))
-    os.chmod(forced, 0o755)
+def start_sshd(session, keys, lines):
+    """Starts sshd on a free loopback port with a host key of its own in
+    `keys`, its config the given lines; returns the port."""
+    subprocess.run([SSH_KEYGEN, "-q", "-t", "ed25519", "-N", "", "-f",
+                    os.path.join(keys, "host")], check=True)
     port = free_port()
     config = os.path.join(keys, "sshd_config")
     with open(config, "w") as stream:
         stream.write("\n".join([
             "ListenAddress 127.0.0.1", "Port %d" % port,
             "HostKey %s" % os.path.join(keys, "host"),
-            "AuthorizedKeysFile %s" % os.path.join(keys, "authorized"),
-            "PidFile %s" % os.path.join(keys, "sshd.pid"),
-            "PermitRootLogin prohibit-password", "PasswordAuthentication no",
-            "KbdInteractiveAuthentication no", "UsePAM no", "StrictModes no",
-            "ForceCommand %s" % forced, ""]))
+            "PidFile %s" % os.path.join(keys, "sshd.pid"), *lines, ""]))
     os.makedirs("/run/sshd", exist_ok=True)
     log_path = os.path.join(keys, "sshd.log")
     log = open(log_path, "wb")
@@ -338,14 +320,42 @@ def ssh_door(session, command):
                 raise Unavailable("sshd did not start: %r" % failed.read()[-300:])
         try:
             socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            break
+            return port
         except OSError:
             if time.monotonic() > deadline:
                 raise Unavailable("sshd does not listen")
             time.sleep(0.02)
+
+
+CLIENT_OPTIONS = ["-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+                  "-o", "BatchMode=yes"]
+
+
+def ssh_door(session, command):
+    """A `via`: starts sshd on a free loopback port with its own keys and
+    config, the door as its forced command, and returns the client."""
+    if os.geteuid() != 0:
+        raise Unavailable("sshd needs root to log a user in")
+    keys = os.path.join(session.directory, "ssh")
+    os.mkdir(keys, 0o700)
+    subprocess.run([SSH_KEYGEN, "-q", "-t", "ed25519", "-N", "", "-f",
+                    os.path.join(keys, "client")], check=True)
+    shutil.copy(os.path.join(keys, "client.pub"), os.path.join(keys, "authorized"))
+    door = write_door(session, "/bin/sh", mvgen_run_line(session))
+    # The forced command runs in the user's home: it goes to the session's
+    # working directory first.
+    forced = os.path.join(session.directory, "forced")
+    with open(forced, "w") as stream:
+        stream.write("#!/bin/sh\ncd %s && exec /bin/sh %s\n" % (
+            shlex.quote(session.workdir), shlex.quote(door)))
+    os.chmod(forced, 0o755)
+    port = start_sshd(session, keys, [
+        "AuthorizedKeysFile %s" % os.path.join(keys, "authorized"),
+        "PermitRootLogin prohibit-password", "PasswordAuthentication no",
+        "KbdInteractiveAuthentication no", "UsePAM no", "StrictModes no",
+        "ForceCommand %s" % forced])
     return [SSH, "-tt", "-q", "-i", os.path.join(keys, "client"), "-p", str(port),
-            "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
-            "-o", "BatchMode=yes", "root@127.0.0.1"]
+            *CLIENT_OPTIONS, "root@127.0.0.1"]
 
 
 @unittest.skipUnless(SSHD and SSH and SSH_KEYGEN, "openssh-server or its client is missing")

@@ -1,8 +1,11 @@
-"""The telnet door as the package ships it: the service unit's own command
-line (telnetd running door/mvgen-door) under systemd-socket-activate on a
-free loopback port, reached with the telnet client. A finished call leaves
-its form in the spool and nothing else; a refused one leaves nothing; a
-call beyond the door's nodes is told the board is busy."""
+"""The doors as the package ships them. Over telnet: the service unit's own
+command line (telnetd running door/mvgen-door) under systemd-socket-activate
+on a free loopback port, reached with the telnet client. A finished call
+leaves its form in the spool and nothing else; a refused one leaves
+nothing; a call beyond the door's nodes is told the board is busy. Over
+SSH: a loopback sshd with the shipped drop-in, for an account made as it
+says, reached with the ssh client: no password asked, the form in the
+spool, and no forwarding."""
 
 import os
 import re
@@ -10,16 +13,19 @@ import shlex
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
+import types
 import unittest
 
 import tty_harness as h
-from test_callers import free_port
+from test_callers import CLIENT_OPTIONS, SSH, SSH_KEYGEN, SSHD, Unavailable, free_port, start_sshd
 from test_telnet import TELNET, redirected_form
 
 SOURCE = os.path.dirname(os.path.dirname(h.HERE))
 DOOR = os.path.join(SOURCE, "door", "mvgen-door")
 SERVICE = os.path.join(SOURCE, "door", "mvgen-telnet@.service")
+SSHD_DROP_IN = os.path.join(SOURCE, "door", "mvgen-door-sshd.conf")
 ACTIVATE = shutil.which("systemd-socket-activate")
 CLOSED = "Connection closed by foreign host."
 SPOOLED = re.compile(r"\d{8}-\d{6}-node1-[A-Za-z0-9]{6}-APPLY\.FRM")
@@ -46,6 +52,7 @@ class Door:
         self.state = os.path.join(directory, "state")
         self.calls = os.path.join(self.state, "calls")
         self.spool = os.path.join(self.state, "spool")
+        self.binary = h.BINARY
         self.command = unit_command_line(self.state, nodes)
         if not os.access(self.command[0], os.X_OK):
             raise unittest.SkipTest("no %s (inetutils-telnetd)" % self.command[0])
@@ -90,7 +97,7 @@ class Door:
 def answered(session):
     """Finds the call's mvgen (the built binary, in a directory of the
     door's) and waits at its title screen; returns the door's process id."""
-    binary = os.path.realpath(h.BINARY)
+    binary = os.path.realpath(session.door.binary)
     known = getattr(session.door, "known", set())
     session.door.known = known
 
@@ -128,16 +135,16 @@ def holding_for_a_key(door_pid):
     return False
 
 
-def hang_up_after_the_last_key(test, session, door_pid):
+def hang_up_after_the_last_key(test, session, door_pid, closed=CLOSED):
     """After mvgen the door ends the screen with a line end and holds the
     connection until a key comes; then the client reports the end on a row
     of its own."""
     session.wait_for(lambda: holding_for_a_key(door_pid), "the door to wait for a key")
     session.wait_for(lambda: session.cursor()[1] == 1, "the line end")
-    test.assertIsNone(session.find_row(CLOSED), session.dump())
+    test.assertIsNone(session.find_row(closed), session.dump())
     session.send(" ")
-    row = session.wait_text(CLOSED)
-    test.assertTrue(session.text(row).startswith(CLOSED), session.dump())
+    row = session.wait_text(closed)
+    test.assertTrue(session.text(row).startswith(closed), session.dump())
 
 
 @unittest.skipUnless(ACTIVATE and TELNET, "needs systemd-socket-activate and telnet (inetutils)")
@@ -186,6 +193,88 @@ class TelnetDoor(unittest.TestCase):
             first.send(" ")
             first.wait_prompt(h.GATE[1][0])
         self.assertEqual(self.door.leftovers(), [])
+
+
+class SshDoorAccount:
+    """The drop-in's account (made with useradd in place of adduser, and
+    removed again), the door and mvgen copied where that account may run
+    them, and a loopback sshd whose config includes the drop-in, its account
+    and paths replaced by these."""
+
+    def __init__(self, test):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("sshd needs root to log a user in")
+        self.account = "mvgen-door-%d" % os.getpid()
+        subprocess.run(["useradd", "--no-create-home", "--home-dir", "/nonexistent",
+                        "--shell", "/bin/sh", "--user-group", self.account], check=True)
+        test.addCleanup(subprocess.run, ["userdel", self.account], check=False)
+        subprocess.run(["passwd", "-q", "-d", self.account], check=True)
+        self.directory = tempfile.mkdtemp(prefix="mvgen-ssh-door-")
+        test.addCleanup(shutil.rmtree, self.directory, True)
+        os.chmod(self.directory, 0o755)
+        door = shutil.copy(DOOR, self.directory)
+        self.binary = shutil.copy(h.BINARY, self.directory)
+        self.state = os.path.join(self.directory, "state")
+        os.mkdir(self.state, 0o700)
+        shutil.chown(self.state, self.account, self.account)
+        self.calls = os.path.join(self.state, "calls")
+        self.spool = os.path.join(self.state, "spool")
+        keys = os.path.join(self.directory, "ssh")
+        os.mkdir(keys, 0o700)
+        with open(SSHD_DROP_IN) as stream:
+            drop_in = stream.read()
+        drop_in = (drop_in.replace("Match User apply", "Match User " + self.account)
+                   .replace("/usr/libexec/mvgen/mvgen-door", door)
+                   .replace("--state /var/lib/mvgen-ssh",
+                            "--state %s --mvgen %s" % (self.state, self.binary)))
+        included = os.path.join(keys, "mvgen-door.conf")
+        with open(included, "w") as stream:
+            stream.write(drop_in)
+        try:
+            self.port = start_sshd(types.SimpleNamespace(on_close=test.addCleanup), keys,
+                                   ["UsePAM no", "Include " + included])
+        except Unavailable as reason:
+            raise unittest.SkipTest(str(reason))
+
+    def client(self, *options):
+        return [SSH, "-p", str(self.port), *CLIENT_OPTIONS, *options,
+                "%s@127.0.0.1" % self.account]
+
+    def call(self):
+        session = h.Session(via=lambda _session, _command: self.client("-tt"))
+        session.door = self
+        return session
+
+    def leftovers(self):
+        return os.listdir(self.calls) if os.path.isdir(self.calls) else []
+
+
+@unittest.skipUnless(SSHD and SSH and SSH_KEYGEN, "openssh-server or its client is missing")
+class SshDoor(unittest.TestCase):
+    def setUp(self):
+        self.door = SshDoorAccount(self)
+
+    def test_a_caller_gets_in_without_a_password_and_the_form_goes_to_the_spool(self):
+        steps = h.typical_run()
+        with self.door.call() as session:
+            door_pid = answered(session)
+            h.drive(session, steps)
+            h.wait_signature(session)
+            hang_up_after_the_last_key(self, session, door_pid,
+                                       closed="Connection to 127.0.0.1 closed.")
+        spooled = os.listdir(self.door.spool)
+        self.assertEqual(len(spooled), 1, spooled)
+        with open(os.path.join(self.door.spool, spooled[0]), "rb") as stream:
+            self.assertEqual(stream.read(), redirected_form(steps))
+        self.assertEqual(self.door.leftovers(), [])
+
+    def test_the_account_forwards_nothing(self):
+        # A forwarding needs no command, so the forced one would not stop it.
+        forward = subprocess.run(self.door.client("-N", "-W", "127.0.0.1:%d" % self.door.port),
+                                 stdin=subprocess.DEVNULL, capture_output=True,
+                                 timeout=h.deadlines.seconds(10))
+        self.assertEqual(forward.returncode, 255, forward)
+        self.assertIn(b"administratively prohibited", forward.stderr)
 
 
 if __name__ == "__main__":

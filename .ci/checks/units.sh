@@ -1,0 +1,48 @@
+#!/bin/bash
+# The door's systemd units and SSH drop-in. systemd-analyze verify reads the
+# units as systemd would and reports unknown keys, bad values and programs
+# that are missing as warnings, often with status 0: any line it prints
+# fails the check. It needs no running systemd (--man=no: the units' man:
+# links are not looked up). The programs named inside a command line (the
+# door script behind telnetd, the drop-in's forced command) are looked for
+# in an installation into a scratch prefix, or on the machine.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# systemd: systemd-analyze; inetutils-telnetd: the program the telnet door runs.
+tools/install-packages systemd inetutils-telnetd
+
+fail() {
+    echo "units check: $*" >&2
+    exit 1
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+units=(door/*.socket door/*.service)
+[ -e "${units[0]}" ] || fail "no units in door/"
+echo "-- systemd-analyze verify ${units[*]}"
+status=0
+systemd-analyze verify --man=no "${units[@]}" >"$work/verify.log" 2>&1 || status=$?
+if [ -s "$work/verify.log" ] || [ "$status" -ne 0 ]; then
+    cat "$work/verify.log" >&2
+    fail "systemd-analyze verify printed the lines above (status $status)"
+fi
+
+echo "-- the programs the units and the drop-in name"
+cmake --preset default >/dev/null
+cmake --build --preset default >/dev/null
+cmake --install build/default --prefix "$work/root/usr" >/dev/null
+checked=0
+# Every word of the command lines that names a program (/usr, /bin, /sbin).
+while read -r program; do
+    checked=$((checked + 1))
+    [ -x "$work/root$program" ] || [ -x "$program" ] ||
+        fail "$program, named in door/, is neither installed by the build nor on this machine"
+done < <(sed -n 's/^ *\(ExecStart\|ForceCommand\)[= ]//p' door/*.service door/*.conf |
+    tr ' "' '\n\n' | grep -E '^/(usr|bin|sbin)/' | sort -u)
+[ "$checked" -gt 0 ] || fail "found no program in the units' command lines"
+# The door script's own default for mvgen.
+default=$(sed -n 's/^mvgen=//p' door/mvgen-door)
+[ -x "$work/root$default" ] || fail "the door script runs $default, which the build does not install"
+echo "units check passed"
