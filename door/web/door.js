@@ -1,0 +1,140 @@
+// The web door's page: a terminal of 80 x 24 that reaches mvgen over a
+// WebSocket at "door" beside the page (wss:// where the page came over
+// HTTPS).
+//
+// To the door the page sends frames, never bare bytes, so that nothing a
+// caller types can be read as anything but keys:
+//     0x00, length (2 bytes, big-endian), that many bytes: keys as typed
+//     0x01, columns (2 bytes), rows (2 bytes):            the window's size
+// The size goes first, when the connection opens, and again whenever it
+// changes. What comes back is the terminal's output as it is.
+(function () {
+    "use strict";
+
+    var KEYS = 0x00;
+    var SIZE = 0x01;
+    var COLUMNS = 80;
+    var ROWS = 24;
+    var MAX_KEYS = 0xffff;
+
+    var status = document.getElementById("status");
+    var term = new Terminal({
+        cols: COLUMNS,
+        rows: ROWS,
+        scrollback: 0,
+        cursorBlink: true,
+        fontFamily: "monospace",
+        fontSize: 16
+    });
+    var fit = new FitAddon.FitAddon();
+    term.loadAddon(fit);
+    term.open(document.getElementById("terminal"));
+
+    function show(text, failed) {
+        status.textContent = text;
+        status.className = failed ? "failed" : "";
+    }
+
+    function doorAddress() {
+        var address = new URL("door", window.location.href);
+        address.protocol = address.protocol === "https:" ? "wss:" : "ws:";
+        address.hash = "";
+        return address.href;
+    }
+
+    var socket = new WebSocket(doorAddress());
+    socket.binaryType = "arraybuffer";
+    var opened = false;
+    var ended = false;
+    var shown = 0;
+
+    function send(frame) {
+        if (socket.readyState === WebSocket.OPEN) {
+            socket.send(frame);
+        }
+    }
+
+    function sendKeys(bytes) {
+        for (var start = 0; start < bytes.length; start += MAX_KEYS) {
+            var part = bytes.subarray(start, Math.min(bytes.length, start + MAX_KEYS));
+            var frame = new Uint8Array(3 + part.length);
+            frame[0] = KEYS;
+            frame[1] = part.length >> 8;
+            frame[2] = part.length & 0xff;
+            frame.set(part, 3);
+            send(frame);
+        }
+    }
+
+    function sendSize() {
+        var frame = new Uint8Array([SIZE, term.cols >> 8, term.cols & 0xff,
+                                    term.rows >> 8, term.rows & 0xff]);
+        send(frame);
+    }
+
+    // 80 columns where the window has room for them, fewer where it has
+    // not (mvgen wraps its text then); always 24 rows.
+    function fitWindow() {
+        var proposed = fit.proposeDimensions();
+        var columns = proposed && proposed.cols ? Math.min(COLUMNS, proposed.cols) : COLUMNS;
+        if (columns !== term.cols) {
+            term.resize(Math.max(columns, 20), ROWS);
+        }
+    }
+
+    var encoder = new TextEncoder();
+    term.onData(function (data) {
+        sendKeys(encoder.encode(data));
+    });
+    // Bytes that are no text (some mouse reports): each character one byte.
+    term.onBinary(function (data) {
+        var bytes = new Uint8Array(data.length);
+        for (var i = 0; i < data.length; i++) {
+            bytes[i] = data.charCodeAt(i) & 0xff;
+        }
+        sendKeys(bytes);
+    });
+    term.onResize(sendSize);
+    window.addEventListener("resize", fitWindow);
+
+    socket.onopen = function () {
+        opened = true;
+        show("Connected. Answer the questions in the window below.", false);
+        fitWindow();
+        sendSize();
+        term.focus();
+    };
+    // The terminal takes the bytes as they come and decodes them as UTF-8
+    // itself, keeping a character that is cut between two messages.
+    socket.onmessage = function (event) {
+        var bytes = new Uint8Array(event.data);
+        term.write(bytes, function () {
+            shown += bytes.length;
+        });
+    };
+    socket.onclose = function () {
+        ended = true;
+        term.options.disableStdin = true;
+        term.options.cursorBlink = false;
+        if (!opened) {
+            show("The board could not be reached. Check your connection to the internet and " +
+                 "reload this page; if it still fails, the door may be closed or busy: try " +
+                 "again later.", true);
+        } else {
+            // A door that ends and a connection that drops look alike here:
+            // websocketd closes the connection without a closing message.
+            show("The call has ended. If it ended before you finished, your answers were " +
+                 "not kept: reload this page to start again.", false);
+        }
+    };
+
+    // For the page's tests: the terminal, the connection, and the count of
+    // bytes the terminal has taken in so far.
+    window.mvgenDoor = {
+        terminal: term,
+        socket: socket,
+        ended: function () { return ended; },
+        shown: function () { return shown; }
+    };
+    fitWindow();
+})();

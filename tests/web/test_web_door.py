@@ -1,0 +1,167 @@
+"""A caller with nothing but a browser: headless Chromium on the web door's
+page, the door running as its unit runs it on a free loopback port. A whole
+call puts the redirected run's form into the spool; the editing keys do on
+the page what they do on a terminal; a closed tab ends the call at once."""
+
+import os
+import unittest
+
+import web_harness as w
+from web_harness import h
+
+import test_line_editor as editor
+from test_telnet import redirected_form
+
+# The keys of the editing table as the browser's keyboard has them.
+BROWSER_KEYS = {
+    h.KEY["home"]: "Home", h.KEY["end"]: "End", h.KEY["insert"]: "Insert",
+    h.KEY["delete"]: "Delete", h.KEY["left"]: "ArrowLeft", h.KEY["right"]: "ArrowRight",
+    h.KEY["backspace"]: "Backspace", h.KEY["tab"]: "Tab", h.KEY["esc"]: "Escape",
+}
+CONTROL_KEYS = {b"\x08": "h"}
+
+
+def pressable(sequence):
+    """The editing table's keys as presses of the browser's keyboard, each
+    with the bytes the terminal sends for it; None where a key is no key a
+    caller can press (raw control bytes, an unknown sequence)."""
+    presses = []
+    for key in sequence:
+        if key == "settle":
+            presses.append(("settle", None, b""))
+        elif key in BROWSER_KEYS:
+            presses.append(("key", BROWSER_KEYS[key], key))
+        elif key in CONTROL_KEYS:
+            presses.append(("control", CONTROL_KEYS[key], key))
+        else:
+            text = key if isinstance(key, str) else key.decode("utf-8", errors="replace")
+            if any(ord(character) < 0x20 or character == "\x7f" for character in text):
+                return None
+            presses.append(("text", text, text.encode()))
+    return presses
+
+
+class Page(w.WebDoorTest):
+    def start_call(self, page):
+        page.wait_key_wait()
+        self.assertEqual(page.rows()[0], "Morva Application Generator v.2.6", page.dump())
+        page.wait_for(lambda: self.door.mvgen() is not None, "mvgen started by the door")
+        return w.Mvgen(self.door.mvgen())
+
+    def test_a_whole_call_puts_the_redirected_form_into_the_spool(self):
+        steps = h.typical_run()
+        with self.page() as page:
+            mvgen = self.start_call(page)
+            # What the door gives mvgen: the page's window, its terminal's
+            # name and a UTF-8 locale.
+            page.check(mvgen.window() == (24, 80), "window %r" % (mvgen.window(),))
+            environment = mvgen.environment()
+            page.check(environment.get("TERM") == "xterm-256color" and
+                       environment.get("LANG", "").endswith("UTF-8"),
+                       "environment %r" % environment)
+            page.drive(steps)
+            page.wait_text(", Morva Admissions Administrator")
+            # The door ends the screen with a line end and holds the
+            # connection for one more key before it ends the call; then the
+            # page says so.
+            page.wait_for(lambda: self.door.mvgen() is None and page.cursor()[1] == 1,
+                          "mvgen to end, the cursor on a row of its own")
+            page.browser.type_text(" ")
+            page.wait_for(lambda: page.status().startswith("The call has ended"),
+                          "the page to show that the call has ended")
+            spooled = self.door.spooled()
+            page.check(len(spooled) == 1, "spool %r" % spooled)
+            with open(os.path.join(self.door.spool, spooled[0]), "rb") as stream:
+                self.assertEqual(stream.read(), redirected_form(steps))
+            self.assertEqual(self.door.leftovers(), [])
+            self.assertEqual(w.ended_within(self.door, 1.0), [])
+
+    def test_the_editing_keys_show_on_the_page(self):
+        cases = [(what, pressable(sequence), shown, position)
+                 for what, sequence, shown, position in editor.EditingKeys.CASES]
+        cases = [case for case in cases if case[1] is not None]
+        with self.page() as page:
+            mvgen = self.start_call(page)
+            page.drive(h.GATE + h.personal_steps()[:1])
+            page.wait_prompt(editor.NAME)
+            row = page.cursor()[0]
+            page.wait_for(lambda: mvgen.idle(0), "mvgen to wait at %r" % editor.NAME)
+            mvgen.rebase(page.screen()["shown"])
+
+            def settle():
+                page.wait_for(lambda: mvgen.idle(mvgen.typed) and
+                              page.screen()["shown"] - mvgen.shown_base >= mvgen.bytes_written(),
+                              "mvgen to wait, its output on the page")
+
+            def press(presses):
+                for kind, name, data in presses:
+                    if kind == "settle":
+                        settle()
+                    elif kind == "key":
+                        page.browser.key(name)
+                    elif kind == "control":
+                        page.browser.key(name, w.browser.CONTROL)
+                    else:
+                        page.browser.type_text(name)
+                    mvgen.typed += len(data)
+                settle()
+
+            for what, presses, shown, position in cases:
+                with self.subTest(what):
+                    press(presses)
+                    # A blank that mvgen wrote stays in the row's text.
+                    page.check(page.rows()[row - 1].rstrip() == (editor.NAME + shown).rstrip() and
+                               page.cursor() == (row, len(editor.NAME) + position + 1),
+                               "%s: expected %r, the cursor at %d" % (what, shown, position))
+                press(pressable([h.KEY["esc"], "settle"]))
+                page.check(page.rows()[row - 1].rstrip() == editor.NAME.rstrip(), "Esc left %r" % page.rows()[row - 1])
+
+    def test_a_closed_tab_ends_the_call_at_once_and_leaves_nothing(self):
+        with self.page() as page:
+            self.start_call(page)
+            page.drive(h.GATE + h.personal_steps()[:3])
+            page.wait_prompt(h.PERSONAL_PROMPTS[2])
+            page.check(len(self.door.leftovers()) == 1, "calls %r" % self.door.leftovers())
+            page.browser.close_tab()
+            left = w.ended_within(self.door, 1.0)
+            self.assertEqual(left, [], "still running a second after the tab closed")
+            self.assertEqual(self.door.leftovers(), [])
+            self.assertEqual(self.door.spooled(), [])
+
+    def test_the_window_size_goes_to_mvgen_at_the_start_and_on_a_change(self):
+        with self.page() as page:
+            mvgen = self.start_call(page)
+            page.check(mvgen.window() == (24, 80), "window %r" % (mvgen.window(),))
+            # A window too narrow for 80 columns: the terminal takes the
+            # columns it has room for, and so does mvgen's.
+            for width, fewer in ((480, True), (1024, False)):
+                page.browser.window(width, 768)
+                page.wait_for(lambda: (page.screen()["columns"] < 80) == fewer,
+                              "the terminal to fit a window %d pixels wide" % width)
+                columns = page.screen()["columns"]
+                page.wait_for(lambda: mvgen.window() == (24, columns),
+                              "mvgen's window to be 24 x %d" % columns)
+
+
+class PageWithoutDoor(unittest.TestCase):
+    """The page served where no door answers."""
+
+    def test_says_what_to_do_and_decodes_a_character_cut_between_messages(self):
+        reason = w.skip_without_browser_or_door()
+        if reason:
+            self.skipTest(reason)
+        with w.static_server(w.PAGE) as url, w.Page(self, url) as page:
+            page.wait_for(lambda: page.status().startswith("The board could not be reached"),
+                          "the page to say that the board could not be reached")
+            page.check("reload this page" in page.status(), "no advice")
+            # "café", the é cut between two messages.
+            page.browser.evaluate("""(function () {
+                var socket = window.mvgenDoor.socket;
+                socket.onmessage({data: new Uint8Array([0x63, 0x61, 0x66, 0xc3]).buffer});
+                socket.onmessage({data: new Uint8Array([0xa9, 0x21]).buffer});
+            })()""")
+            page.wait_for(lambda: page.rows()[0] == "caf\u00e9!", "caf\u00e9! on the first row")
+
+
+if __name__ == "__main__":
+    unittest.main()
