@@ -5,7 +5,8 @@
 #       the door script
 #       libexec/mvgen/mvgen-door and the door's units (not enabled)
 #       lib/systemd/system/mvgen-telnet.*, and the SSH door's drop-in
-#       share/doc/mvgen/examples/mvgen-door-sshd.conf under the prefix
+#       share/doc/mvgen/examples/mvgen-door-sshd.conf under the prefix; the
+#       web door's (cmake/web-door.cmake)
 #   cpack --preset default          (or: cd build/default && cpack -G DEB)
 #       build/default/mvgen_<version>_<arch>.deb
 
@@ -48,7 +49,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # cmake/cpack-options.cmake declares them by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The doors run these servers, which the sysop installs only for a door.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "inetutils-telnetd, openssh-server")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "inetutils-telnetd, openssh-server, websocketd, python3")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake)
 # Debian keeps manual pages and changelogs compressed.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress-docs.cmake)

@@ -8,6 +8,7 @@
 #   libexec/mvgen/            mvgen-web-door
 #   lib/systemd/system/       mvgen-web.service (not enabled)
 
+include(GNUInstallDirs)
 set(mvgen_web_source ${PROJECT_SOURCE_DIR}/door/web)
 set(mvgen_web_build ${PROJECT_BINARY_DIR}/door/web)
 set(MVGEN_WEB_PAGE_DIR ${mvgen_web_build}/page)
@@ -57,5 +58,5 @@ install(CODE "
         message(FATAL_ERROR \"the web door's page could not be built (npm ci in ${mvgen_web_build})\")
     endif()")
 install(DIRECTORY ${MVGEN_WEB_PAGE_DIR}/ DESTINATION share/mvgen/web)
-install(PROGRAMS ${mvgen_web_source}/mvgen-web-door DESTINATION libexec/mvgen)
+install(PROGRAMS ${mvgen_web_source}/mvgen-web-door DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mvgen)
 install(FILES ${PROJECT_SOURCE_DIR}/door/mvgen-web.service DESTINATION lib/systemd/system)

@@ -17,6 +17,8 @@ fail() {
 
 # dpkg-dev: dpkg-shlibdeps for the dependencies; groff-base and mandoc: the lint.
 tools/install-packages dpkg-dev groff-base mandoc
+# npm: the web door's page, which the installation and the package build.
+command -v npm >/dev/null 2>&1 || tools/install-packages npm
 
 work=$(mktemp -d)
 installed_here=no
@@ -54,9 +56,9 @@ debs=(build/default/mvgen_*.deb)
 deb=$(realpath "${debs[0]}")
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package declares no dependency on libc6"
 # The door's servers are suggested, never pulled in.
-[ "$(dpkg-deb -f "$deb" Suggests)" = "inetutils-telnetd, openssh-server" ] ||
-    fail "the package suggests '$(dpkg-deb -f "$deb" Suggests)', not the telnet and SSH servers"
-if dpkg-deb -f "$deb" Depends Recommends | grep -Eq 'telnetd|openssh'; then
+[ "$(dpkg-deb -f "$deb" Suggests)" = "inetutils-telnetd, openssh-server, websocketd, python3" ] ||
+    fail "the package suggests '$(dpkg-deb -f "$deb" Suggests)', not the telnet, SSH and WebSocket servers"
+if dpkg-deb -f "$deb" Depends Recommends | grep -Eq 'telnetd|openssh|websocketd'; then
     fail "the package depends on or recommends a server"
 fi
 # The dependencies declared by hand for a machine without dpkg-shlibdeps
@@ -70,7 +72,10 @@ for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/c
     ./usr/share/doc/mvgen/changelog.gz ./usr/share/doc/mvgen/README.md.gz \
     ./usr/libexec/mvgen/mvgen-door \
     ./usr/lib/systemd/system/mvgen-telnet.socket ./usr/lib/systemd/system/mvgen-telnet@.service \
-    ./usr/share/doc/mvgen/examples/mvgen-door-sshd.conf ./usr/share/mvgen/terminfo/s/syncterm; do
+    ./usr/share/doc/mvgen/examples/mvgen-door-sshd.conf ./usr/share/mvgen/terminfo/s/syncterm \
+    ./usr/libexec/mvgen/mvgen-web-door ./usr/lib/systemd/system/mvgen-web.service \
+    ./usr/share/mvgen/web/index.html ./usr/share/mvgen/web/door.js \
+    ./usr/share/mvgen/web/xterm/xterm.js ./usr/share/mvgen/web/xterm/LICENSE; do
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 # The door's units and drop-in stay off until the sysop turns them on:

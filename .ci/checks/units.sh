@@ -9,8 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# systemd: systemd-analyze; inetutils-telnetd: the program the telnet door runs.
-tools/install-packages systemd inetutils-telnetd
+# systemd: systemd-analyze; inetutils-telnetd and websocketd: the programs
+# the telnet and web doors run; npm: the web door's page, which the
+# installation below builds.
+tools/install-packages systemd inetutils-telnetd websocketd
+command -v npm >/dev/null 2>&1 || tools/install-packages npm
 
 fail() {
     echo "units check: $*" >&2
