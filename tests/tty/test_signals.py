@@ -134,6 +134,42 @@ class Signals(unittest.TestCase):
                 session.check_modes_restored()
                 self.assertTrue(os.path.isfile(os.path.join(session.workdir, "APPLY.FRM")))
 
+    def test_continue_draws_the_line_again_with_the_cursor_in_its_place(self):
+        # While mvgen is stopped the shell writes on the screen; after the
+        # SIGCONT the prompt, the answer and the cursor come back, and
+        # editing goes on from there.
+        cases = [
+            # (name, typed, keys, cursor's row before it, typed after, answer, position)
+            ("cursor at the end", "Sam", b"", NAME + "Sam", " Sample", "Sam Sample", 10),
+            ("cursor inside, insert mode", "Sam Smple", KEY["insert"] + KEY["left"] * 4,
+             NAME + "Sam S", "a", "Sam Sample", 6),
+            ("answer past column 80", "x" * 70, b"", "x" * 10, "y", "x" * 70 + "y", 71),
+        ]
+        for name, typed, keys, before, more, answer, position in cases:
+            with self.subTest(name), h.session_at(h.GATE + h.personal_steps()[:1],
+                                                  NAME) as session:
+                session.send(typed.encode() + keys)
+                session.settle()
+                raw = session.live_modes()
+                os.kill(session.pid, signal.SIGTSTP)
+                session.wait_for(lambda: session.state() == "T", "mvgen to stop")
+                line = os.open("/proc/%d/fd/1" % session.pid, os.O_WRONLY | os.O_NOCTTY)
+                try:
+                    os.write(line, b"^Z\r\n[1]+  Stopped  mvgen\r\nshell> fg\r\nmvgen\r\n")
+                finally:
+                    os.close(line)
+                session.wait_for(lambda: session.before_cursor() == "", "the shell's lines")
+                os.kill(session.pid, signal.SIGCONT)
+                session.wait_for(lambda: session.live_modes() == raw,
+                                 "the raw modes to come back")
+                session.wait_for(lambda: session.before_cursor() == before,
+                                 "the line drawn again")
+                session.settle(consumed=False)
+                session.send(more)
+                session.settle()
+                session.check_line(NAME, answer, position)
+                self.assertIsNotNone(session.find_row("shell> fg"), session.dump())
+
     @staticmethod
     def comparable(modes):
         modes = list(modes)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -371,6 +374,139 @@ TEST(BlankRuns, AnAnswerAfterBlanksThatEndInColumn80StartsOnTheNextRow) {
     EXPECT_EQ(terminal.row(1), "y");
     EXPECT_EQ(terminal.cursor().row, 1);
     EXPECT_EQ(terminal.cursor().col, 1);
+}
+
+// A terminal that wraps at once, as an ANSI-BBS client does: a character
+// written in the last column sends the cursor on to column 1 of the next
+// row. It reads the plain ECMA-48 that a terminal without an entry is sent.
+class WrappingTerminal {
+public:
+    void write(std::string_view bytes) {
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            const char byte = bytes[at];
+            if (byte == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+                at = control(bytes, at + 2);
+            } else if (byte == '\r') {
+                column_ = 0;
+            } else if (byte == '\n') {
+                lineFeed();
+            } else if (byte == '\b') {
+                column_ = std::max(column_ - 1, 0);
+            } else if (static_cast<unsigned char>(byte) >= 0x20) {
+                rows_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] = byte;
+                if (++column_ == columns) {
+                    column_ = 0;
+                    lineFeed();
+                }
+            }
+        }
+    }
+    std::string row(int r) const {
+        const std::string& text = rows_[static_cast<std::size_t>(r)];
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    int cursorRow() const { return row_; }
+    int cursorColumn() const { return column_; }
+
+private:
+    static constexpr int columns = 80;
+    static constexpr int height = 24;
+
+    void lineFeed() {
+        if (row_ + 1 < height) {
+            ++row_;
+            return;
+        }
+        rows_.erase(rows_.begin());
+        rows_.emplace_back(columns, ' ');
+    }
+    // The control sequence whose parameters start at `at`; returns its end.
+    std::size_t control(std::string_view bytes, std::size_t at) {
+        int count = 0;
+        while (at < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[at])) != 0 || bytes[at] == ';')) {
+            if (bytes[at] != ';') count = count * 10 + (bytes[at] - '0');
+            ++at;
+        }
+        const int steps = std::max(count, 1);
+        std::string& current = rows_[static_cast<std::size_t>(row_)];
+        switch (at < bytes.size() ? bytes[at] : '\0') {
+        case 'A': row_ = std::max(row_ - steps, 0); break;
+        case 'B': row_ = std::min(row_ + steps, height - 1); break;
+        case 'C': column_ = std::min(column_ + steps, columns - 1); break;
+        case 'D': column_ = std::max(column_ - steps, 0); break;
+        case 'H': row_ = column_ = 0; break;
+        case 'K':
+            current.replace(static_cast<std::size_t>(column_), std::string::npos,
+                            static_cast<std::size_t>(columns - column_), ' ');
+            break;
+        case 'J':
+            current.replace(static_cast<std::size_t>(column_), std::string::npos,
+                            static_cast<std::size_t>(columns - column_), ' ');
+            for (int r = row_ + 1; r < height; ++r)
+                rows_[static_cast<std::size_t>(r)] = std::string(columns, ' ');
+            break;
+        default: ADD_FAILURE() << "a control sequence this terminal does not know"; break;
+        }
+        return at;
+    }
+
+    std::vector<std::string> rows_ = std::vector<std::string>(height, std::string(columns, ' '));
+    int row_ = 0;
+    int column_ = 0;
+};
+
+// Without an entry (no TERM) the program cannot know whether the terminal
+// waits in its last column or wraps at once: the prompt and the first keys
+// typed after it must stand in the same cells on both kinds.
+TEST(BlankRuns, WithoutAnEntryTheFirstKeysStandRightOnBothKindsOfWrap) {
+    const TerminalCapabilities plain = baselineCapabilities();
+    struct Case {
+        const char* name;
+        std::string prompt;
+        std::vector<std::string> rows;  // the prompt's rows, then the typed row
+    };
+    const std::vector<Case> cases{
+        {"blanks held up to column 80",
+         std::string(74, 'p') + "?" + std::string(5, ' '),
+         {std::string(74, 'p') + "?", "yz"}},
+        {"a character in column 80",
+         std::string(79, 'p') + "?",
+         {std::string(79, 'p') + "?", "yz"}},
+        {"a row of blanks after a row of text",
+         std::string(80, 'p') + std::string(80, ' '),
+         {std::string(80, 'p'), "", "yz"}},
+        {"blanks short of column 80",
+         std::string(70, 'p') + std::string(5, ' '),
+         {std::string(70, 'p') + "     yz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenModel screen = terminalScreen(plain, 80, TextRules::utf8Columns);
+        std::string bytes = drawn(screen, {{Step::clear, ""}, {Step::prompt, c.prompt}});
+        LineEditor editor;
+        LineView view = startLineView(screen);
+        for (const char key : std::string_view("yz")) {
+            appendLineUpdate(view, editor,
+                             applyKey(editor, byteKey(static_cast<unsigned char>(key))), bytes);
+        }
+        const int lastRow = static_cast<int>(c.rows.size()) - 1;
+        const int column = static_cast<int>(c.rows.back().size());
+        VirtualTerminal waits;
+        waits.write(bytes);
+        WrappingTerminal wraps;
+        wraps.write(bytes);
+        for (int r = 0; r <= lastRow + 1; ++r) {
+            const std::string expected =
+                r <= lastRow ? c.rows[static_cast<std::size_t>(r)] : std::string();
+            EXPECT_EQ(waits.row(r), expected) << "waits, row " << r;
+            EXPECT_EQ(wraps.row(r), expected) << "wraps, row " << r;
+        }
+        EXPECT_EQ(waits.cursor().row, lastRow);
+        EXPECT_EQ(waits.cursor().col, column);
+        EXPECT_EQ(wraps.cursorRow(), lastRow);
+        EXPECT_EQ(wraps.cursorColumn(), column);
+    }
 }
 
 // appendCursorMove: the moves the line editor needs, each by short bytes.

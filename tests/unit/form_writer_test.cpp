@@ -81,6 +81,12 @@ int fsyncs = 0;
 int closes = 0;
 int renames = 0;
 bool partialDone = false;
+// The form file calls in the order made, a run of writes as one.
+std::vector<std::string> callOrder;
+
+void logCall(const char* name) {
+    if (callOrder.empty() || callOrder.back() != name) callOrder.emplace_back(name);
+}
 
 // Sets errno and fails when the call is the chosen one.
 bool failsNow(int& calls, int failing) {
@@ -90,11 +96,13 @@ bool failsNow(int& calls, int failing) {
 }
 
 int fakeOpen(const char* path, int flags, mode_t mode) {
+    logCall("open");
     if (failsNow(opens, fault.failingOpen)) return -1;
     return posixFormFileCalls().open(path, flags, mode);
 }
 
 ssize_t fakeWrite(int descriptor, const void* bytes, std::size_t count) {
+    logCall("write");
     if (writes + 1 == fault.signalDuringWrite && std::raise(fault.signalNumber) != 0)
         std::_Exit(92);
     if (++writes == fault.failingWrite) {
@@ -111,17 +119,20 @@ ssize_t fakeWrite(int descriptor, const void* bytes, std::size_t count) {
 }
 
 int fakeFsync(int descriptor) {
+    logCall("fsync");
     if (failsNow(fsyncs, fault.failingFsync)) return -1;
     return posixFormFileCalls().fsync(descriptor);
 }
 
 int fakeClose(int descriptor) {
+    logCall("close");
     const int result = posixFormFileCalls().close(descriptor);
     if (failsNow(closes, fault.failingClose)) return -1;
     return result;
 }
 
 int fakeRename(const char* from, const char* to) {
+    logCall("rename");
     if (failsNow(renames, fault.failingRename)) return -1;
     return posixFormFileCalls().rename(from, to);
 }
@@ -169,10 +180,15 @@ protected:
         // The break key needs the console's signal handlers.
         startConsole();
         writeApplicationForm(record);
+        std::ofstream log("calls.txt");
+        for (const std::string& call : callOrder) log << call << "\n";
+        log.close();
         endProgram();
     }
 
     std::string output() const { return readFile(scratch_ / "stdout.txt"); }
+    // The form file calls of a run that ended normally, one a line.
+    std::string callsMade() const { return readFile(scratch_ / "calls.txt"); }
     std::string form(const ApplicationRecord& record) const {
         return readFile(scratch_ / record.formFileName);
     }
@@ -180,7 +196,8 @@ protected:
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         for (const fs::directory_entry& entry : fs::directory_iterator(scratch_)) {
-            if (entry.path().filename() != "stdout.txt") found.push_back(entry.path().filename());
+            const fs::path name = entry.path().filename();
+            if (name != "stdout.txt" && name != "calls.txt") found.push_back(name);
         }
         return found;
     }
@@ -299,6 +316,17 @@ TEST_F(FormWriter, ReportIsCutToOneRow) {
     const std::string full =
         failureReportLine(FailureCode::deviceIoError, "write line 8 of " + record.formFileName);
     EXPECT_EQ(output(), announcement(record) + "\n" + full.substr(0, 80) + "\n");
+}
+
+// A crash after the rename must not leave a form whose bytes never reached
+// the medium: every byte is written and flushed, and the file closed, before
+// the new file takes the form's name.
+TEST_F(FormWriter, FormIsFlushedAndClosedBeforeItTakesTheName) {
+    const ApplicationRecord record = applicant();
+    startWith(record, oldForm);
+    EXPECT_EXIT(writeFormInScratch(record, {}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(callsMade(), "open\nwrite\nfsync\nclose\nrename\n");
+    EXPECT_EQ(form(record), formBytes(record, 36));
 }
 
 TEST_F(FormWriter, InterruptedWriteIsRetried) {
