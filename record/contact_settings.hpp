@@ -1,12 +1,15 @@
 #pragma once
 
 #include <array>
+#include <mvgen_contact_texts.hpp>
 #include <string_view>
 
 namespace mvgen {
 
 // Contact texts shown on the title screen and the closing screens. They are
-// fixed when the program is built; each is plain text without a line end.
+// fixed when the program is built, by the MVGEN_CONTACT_* cache options
+// (cmake/contact-settings.cmake), whose defaults are placeholders; each is
+// plain text without a line end.
 struct ContactSettings {
     std::string_view creditLine;
     std::string_view homeBoardPhone;
@@ -17,12 +20,12 @@ struct ContactSettings {
 };
 
 inline constexpr ContactSettings contactSettings{
-    .creditLine = "Written for the Morva network by its admissions team",
-    .homeBoardPhone = "555-555-0147",
-    .europeSitePhone = "555-555-0188",
-    .europeMailLines = {"14 Quillon Lane", "Eastmarsh, EM4 7QT, United Kingdom"},
-    .administratorName = "Dorian Velloway",
-    .worldMailLines = {"2210 Larkspur Avenue", "Cedar Hollow, OR 97999"},
+    .creditLine = contact_texts::creditLine,
+    .homeBoardPhone = contact_texts::homeBoardPhone,
+    .europeSitePhone = contact_texts::europeSitePhone,
+    .europeMailLines = {contact_texts::europeMailLine1, contact_texts::europeMailLine2},
+    .administratorName = contact_texts::administratorName,
+    .worldMailLines = {contact_texts::worldMailLine1, contact_texts::worldMailLine2},
 };
 
 }  // namespace mvgen
