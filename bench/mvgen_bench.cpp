@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -58,7 +59,7 @@ struct Settings {
     long latencySamples = 2000;
     long wallRuns = 300;
     long refusals = 100000;
-    std::string only = "123456";  // the measurements to take
+    std::string only = "1234567";  // the measurements to take
 };
 
 Settings settings;
@@ -607,6 +608,54 @@ SlowLineResult measureSlowLine() {
     return result;
 }
 
+// ---------------------------------------------------------------- 7. break on a slow line
+
+// The terminal tells the line's speed and its output is read at that pace.
+// The break key is pressed once the introduction (the screen after the
+// title) has begun to arrive, after a given number of its bytes; the time
+// runs until "*Break*" has arrived.
+struct SlowBreakResult {
+    bool seen = false;
+    double ms = 0;
+    bool questionCame = false;  // the introduction's last line, before "*Break*"
+};
+
+constexpr long slowBreakSpeeds[] = {1200, 2400};
+// Of the introduction's 700-odd bytes.
+constexpr std::size_t slowBreakAfterBytes[] = {20, 115, 250, 365, 480};
+constexpr double slowBreakTargetMs = 500;  // at 1200 bits/s
+
+SlowBreakResult measureSlowBreak(long bitsPerSecond, std::size_t afterBytes) {
+    SlowBreakResult result;
+    Terminal t = startInTerminal({settings.mvgen}, baseEnvironment(), bitsPerSecond);
+    const auto limit = std::chrono::seconds(60);
+    const bool atTitle = readAtLinePace(
+        t, bitsPerSecond,
+        [](std::string_view out) {
+            return out.find("Press any key to continue...") != std::string_view::npos;
+        },
+        limit);
+    if (!atTitle) {
+        finish(t);
+        return result;
+    }
+    sendBytes(t, " ");
+    const std::size_t screen = t.output.size();
+    readAtLinePace(
+        t, bitsPerSecond,
+        [screen, afterBytes](std::string_view out) { return out.size() >= screen + afterBytes; },
+        limit);
+    const auto start = Clock::now();
+    sendBytes(t, "\x1c");
+    result.seen = readAtLinePace(
+        t, bitsPerSecond,
+        [](std::string_view out) { return out.find("*Break*") != std::string_view::npos; }, limit);
+    result.ms = milliseconds(Clock::now() - start);
+    result.questionCame = t.output.find("Let's begin", screen) < t.output.find("*Break*");
+    finish(t);
+    return result;
+}
+
 // ---------------------------------------------------------------- report
 
 std::string machine() {
@@ -627,7 +676,7 @@ const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 void usage() {
     std::printf("usage: mvgen-bench [--mvgen PATH] [--echo PATH] [--heap-shim PATH]\n"
                 "                   [--typical-run PATH] [--samples N] [--runs N] [--refusals N]\n"
-                "                   [--only 123456]\n");
+                "                   [--only 1234567]\n");
 }
 
 // A count given on the command line; false unless it is a whole number
@@ -839,6 +888,32 @@ void printSlowLine() {
                         slow.escapeMs < loneEscapeTargetMs));
 }
 
+void printSlowBreak() {
+    std::printf("7. Break key on a slow line (the terminal tells the speed, its output read at"
+                " it), pressed after %zu to %zu bytes of a screen\n",
+                slowBreakAfterBytes[0], std::end(slowBreakAfterBytes)[-1]);
+    for (const long speed : slowBreakSpeeds) {
+        std::vector<double> times;
+        int unseen = 0, questions = 0;
+        for (const std::size_t after : slowBreakAfterBytes) {
+            const SlowBreakResult run = measureSlowBreak(speed, after);
+            times.push_back(run.ms);
+            unseen += run.seen ? 0 : 1;
+            questions += run.questionCame ? 1 : 0;
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("   %4ld bits/s: key to \"*Break*\" median %.0f ms, slowest %.0f ms;"
+                    " the rest of the screen came first in %d of %zu",
+                    speed, times[times.size() / 2], times.back(), questions, times.size());
+        if (unseen > 0) std::printf(" (\"*Break*\" NOT SEEN in %d)", unseen);
+        if (speed == slowBreakSpeeds[0]) {
+            std::printf(" (target < %.0f ms: %s)", slowBreakTargetMs,
+                        verdict(unseen == 0 && times.back() < slowBreakTargetMs));
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -862,8 +937,8 @@ int main(int argc, char** argv) {
     std::printf("mvgen-bench on %s\nmvgen: %s\n\n", machine().c_str(), settings.mvgen.c_str());
 
     const std::vector<std::pair<char, void (*)()>> figures = {
-        {'1', printWire},     {'2', printEditing}, {'3', printLatency},
-        {'4', printScripted}, {'5', printCalls},   {'6', printSlowLine}};
+        {'1', printWire},  {'2', printEditing},  {'3', printLatency},  {'4', printScripted},
+        {'5', printCalls}, {'6', printSlowLine}, {'7', printSlowBreak}};
     for (const auto& [number, print] : figures) {
         if (settings.only.find(number) != std::string::npos) print();
     }

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace bench {
 
@@ -121,7 +123,28 @@ std::vector<std::string> baseEnvironment() {
             "PATH=/usr/bin:/bin"};
 }
 
-Terminal startInTerminal(std::vector<std::string> argv, std::vector<std::string> environment) {
+namespace {
+
+void tellLineSpeed(int terminal, long bitsPerSecond) {
+    const std::pair<long, speed_t> speeds[] = {{300, B300},   {1200, B1200},   {2400, B2400},
+                                               {9600, B9600}, {19200, B19200}, {38400, B38400}};
+    for (const auto& [bits, code] : speeds) {
+        if (bits != bitsPerSecond) continue;
+        termios modes{};
+        tcgetattr(terminal, &modes);
+        cfsetospeed(&modes, code);
+        cfsetispeed(&modes, code);
+        tcsetattr(terminal, TCSANOW, &modes);
+        return;
+    }
+    std::fprintf(stderr, "mvgen-bench: no line speed of %ld bits/s\n", bitsPerSecond);
+    std::exit(2);
+}
+
+}  // namespace
+
+Terminal startInTerminal(std::vector<std::string> argv, std::vector<std::string> environment,
+                         long lineBitsPerSecond) {
     Terminal t;
     winsize size{};
     size.ws_row = 24;
@@ -130,6 +153,7 @@ Terminal startInTerminal(std::vector<std::string> argv, std::vector<std::string>
         perror("openpty");
         std::exit(2);
     }
+    if (lineBitsPerSecond != 0) tellLineSpeed(t.slave, lineBitsPerSecond);
     fcntl(t.master, F_SETFD, FD_CLOEXEC);
     fcntl(t.slave, F_SETFD, FD_CLOEXEC);
     auto args = pointers(argv);
@@ -160,6 +184,42 @@ std::size_t drain(Terminal& t) {
         total += static_cast<std::size_t>(got);
     }
     return total;
+}
+
+bool readAtLinePace(Terminal& t, long bitsPerSecond,
+                    const std::function<bool(std::string_view output)>& done,
+                    Clock::duration limit) {
+    const double bytesPerSecond = static_cast<double>(bitsPerSecond) / 10;
+    const auto end = Clock::now() + limit;
+    double credit = 0;  // bytes the line could have handed on by now
+    auto creditAt = Clock::now();
+    while (!done(t.output)) {
+        const auto now = Clock::now();
+        if (now >= end) return false;
+        int waiting = 0;
+        if (ioctl(t.master, FIONREAD, &waiting) != 0 || waiting <= 0) {
+            credit = 0;
+            creditAt = now;
+            pollfd p{t.master, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN) == 0) return false;  // hung up
+            continue;
+        }
+        credit += std::chrono::duration<double>(now - creditAt).count() * bytesPerSecond;
+        creditAt = now;
+        const auto count =
+            std::min(static_cast<std::size_t>(credit), static_cast<std::size_t>(waiting));
+        if (count == 0) {
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>((1 - credit) / bytesPerSecond));
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t got = read(t.master, chunk, std::min(count, sizeof chunk));
+        if (got <= 0) return false;
+        t.output.append(chunk, static_cast<std::size_t>(got));
+        credit -= static_cast<double>(got);
+    }
+    return true;
 }
 
 bool reap(Terminal& t) {

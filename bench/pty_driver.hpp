@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,18 @@ struct Terminal {
     unsigned long long sent = 0;       // bytes sent since then
 };
 
-Terminal startInTerminal(std::vector<std::string> argv, std::vector<std::string> environment);
+// `lineBitsPerSecond`, when not 0, is the speed the terminal tells (as a
+// serial line does); a pseudo-terminal tells 38400 unless told otherwise.
+Terminal startInTerminal(std::vector<std::string> argv, std::vector<std::string> environment,
+                         long lineBitsPerSecond = 0);
 // Reads what has arrived; returns how many bytes.
 std::size_t drain(Terminal& t);
+// Reads what arrives as a line of `bitsPerSecond` hands it on (ten bits a
+// byte; time the line stands idle saves nothing) until `done(output)` holds
+// or `limit` has passed; whether it held.
+bool readAtLinePace(Terminal& t, long bitsPerSecond,
+                    const std::function<bool(std::string_view output)>& done,
+                    Clock::duration limit);
 // Whether the process has ended (and is reaped).
 bool reap(Terminal& t);
 void sendBytes(Terminal& t, std::string_view bytes);

@@ -140,6 +140,10 @@ void discardTypedAhead() {
 
 [[noreturn]] void abortOnBreak() {
     discardTypedAhead();
+    // What the line still holds to send goes too, as with the terminal's own
+    // interrupt: on a slow line "*Break*" then follows within the time of
+    // its own bytes, not behind the rest of the screen.
+    discardTerminalOutput();
     appendWrapped(console.screen, "*Break*", console.output);
     abortProgram(AbortCause::breakKey);
 }

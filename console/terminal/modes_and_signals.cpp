@@ -200,7 +200,7 @@ void takeOverTerminal() {
     (void)std::set_terminate(restoreAndTerminate);
     terminal_internal::openWakePipe();
     state.outputIsInputTerminal = sameTerminal(STDIN_FILENO, STDOUT_FILENO);
-    state.outputPieceBytes = terminal_internal::outputPieceBytesForLine();
+    terminal_internal::setUpOutputForLine();
     if (inputIsTerminal()) {
         state.haveTerminal = 1;
         state.wanted = 1;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <termios.h>
@@ -32,20 +33,46 @@ long lineBitsPerSecond(speed_t speed) {
     return 0;
 }
 
+// Output on a line that tells a slow speed goes out at that speed.
+struct LinePace {
+    long bitsPerSecond = 0;  // 0: not paced
+    // When the line will have sent what was written so far.
+    std::chrono::steady_clock::time_point idleAt{};
+};
+
+LinePace pace;
+
+// A pseudo-terminal tells 38400 bits/s unless its creator set another speed
+// (the kernel's default, which terminal windows and SSH servers pass on),
+// so that speed, or a faster one, says nothing about the line. A slower one
+// was set on purpose: a serial line's own, or the speed a telnet server
+// heard from its client.
+constexpr long fastestPacedBitsPerSecond = 19200;
+
 }  // namespace
 
 // Output goes out in pieces; before each one, input typed meanwhile is
 // looked for, so a break key is noticed within a quarter second of the
-// line's time. A piece is never smaller than 256 bytes (about a second at
-// 2400 bits/s), and on a fast line most screens go out in one write.
-std::size_t outputPieceBytesForLine() {
+// line's time. On a line that tells a slow speed a piece is a quarter
+// second of it, written only once the line has had the time to send the
+// pieces before: the system then never holds more of a screen than that,
+// and "*Break*" follows within it even where the system cannot drop what
+// it holds (a pseudo-terminal keeps up to 4 KB that its other side has not
+// read yet out of reach of tcflush). Elsewhere a piece is never smaller
+// than 256 bytes, and on a fast line most screens go out in one write.
+void setUpOutputForLine() {
     constexpr std::size_t smallest = 256;
     termios modes{};
-    if (isatty(STDOUT_FILENO) != 1 || tcgetattr(STDOUT_FILENO, &modes) != 0) return smallest;
+    if (isatty(STDOUT_FILENO) != 1 || tcgetattr(STDOUT_FILENO, &modes) != 0) return;
+    const long bitsPerSecond = lineBitsPerSecond(cfgetospeed(&modes));
     // Ten bits on the line a byte; a quarter of what goes out in a second.
-    const auto quarterSecond =
-        static_cast<std::size_t>(lineBitsPerSecond(cfgetospeed(&modes)) / 40);
-    return std::max(smallest, quarterSecond);
+    const auto quarterSecond = static_cast<std::size_t>(bitsPerSecond / 40);
+    if (bitsPerSecond > 0 && bitsPerSecond <= fastestPacedBitsPerSecond) {
+        pace.bitsPerSecond = bitsPerSecond;
+        state.outputPieceBytes = quarterSecond;
+        return;
+    }
+    state.outputPieceBytes = std::max(smallest, quarterSecond);
 }
 
 }  // namespace terminal_internal
@@ -53,6 +80,7 @@ std::size_t outputPieceBytesForLine() {
 namespace {
 
 using terminal_internal::drainWakePipe;
+using terminal_internal::pace;
 using terminal_internal::state;
 
 // Output this short (the echo of a key, a short update) goes out without a
@@ -84,6 +112,38 @@ LineState waitForLine(bool watching) {
     return watched[0].revents != 0 ? LineState::writable : LineState::again;
 }
 
+// On a paced line, waits until the line has had the time to send what was
+// written before, or (watching) input or a break comes.
+LineState waitForLineTime(bool watching) {
+    if (pace.bitsPerSecond == 0) return LineState::writable;
+    using std::chrono::milliseconds;
+    const auto now = std::chrono::steady_clock::now();
+    if (pace.idleAt <= now) return LineState::writable;
+    // Rounded up: a wait that ends early only comes round again.
+    const auto wait = std::chrono::ceil<milliseconds>(pace.idleAt - now).count();
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
+    const nfds_t count = watching ? (state.wakePipe[0] >= 0 ? 2 : 1) : 0;
+    const int ready = poll(watched, count, static_cast<int>(wait));
+    if (ready < 0) {
+        if (errno == EINTR) return LineState::again;
+        loseOutput(errno);
+        return LineState::lost;
+    }
+    if (ready == 0) return LineState::again;
+    if (count == 2 && watched[1].revents != 0) drainWakePipe();
+    return watched[0].revents != 0 ? LineState::inputWaiting : LineState::again;
+}
+
+// A paced line is busy for ten bits a byte written.
+void countLineTime(std::size_t bytes) {
+    if (pace.bitsPerSecond == 0) return;
+    using std::chrono::nanoseconds;
+    const auto now = std::chrono::steady_clock::now();
+    const auto sending =
+        nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / pace.bitsPerSecond);
+    pace.idleAt = std::max(pace.idleAt, now) + sending;
+}
+
 enum class PieceEnd { written, interrupted, heldBack, lost };
 
 // Writes one piece.
@@ -91,6 +151,7 @@ PieceEnd writePiece(std::string_view& bytes) {
     const ssize_t put =
         write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), state.outputPieceBytes));
     if (put > 0) {
+        countLineTime(static_cast<std::size_t>(put));
         bytes.remove_prefix(static_cast<std::size_t>(put));
         return PieceEnd::written;
     }
@@ -114,7 +175,9 @@ OutputEnd writeOutput(std::string_view& bytes, InputWatch watch) {
         if (state.outputLost) return OutputEnd::lost;
         if (watching && state.breakArrived != 0) return OutputEnd::breakSignal;
         if (look) {
-            switch (waitForLine(watching)) {
+            LineState line = waitForLineTime(watching);
+            if (line == LineState::writable) line = waitForLine(watching);
+            switch (line) {
             case LineState::writable: break;
             case LineState::inputWaiting: return OutputEnd::inputWaiting;
             case LineState::again: continue;

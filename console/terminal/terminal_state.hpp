@@ -51,7 +51,8 @@ void setUpReadNudge();
 void startNudging();  // async-signal-safe
 void stopNudging();
 
-// output.cpp: how many bytes go out between two looks at the input.
-std::size_t outputPieceBytesForLine();
+// output.cpp: how output goes out on the line that standard output is: how
+// many bytes between two looks at the input, and at what pace.
+void setUpOutputForLine();
 
 }  // namespace mvgen::terminal_internal

@@ -82,6 +82,27 @@ class HeldOutput(unittest.TestCase):
                 session.check_modes_restored()
 
 
+class SlowLine(unittest.TestCase):
+    def test_break_on_a_slow_line_drops_the_rest_of_the_screen(self):
+        # At 1200 bits/s the introduction takes five seconds to go out.
+        with h.Session(line_bits_per_second=1200).start() as session:
+            session.send(" ")
+            session.wait_text(INTRODUCTION_FIRST_ROW[:20])
+            sent = time.monotonic()
+            session.send(KEY["ctrl_backslash"])
+            session.wait_text("*Break*")
+            elapsed = time.monotonic() - sent
+            # The rest of the screen, its question included, never came.
+            self.assertIsNone(session.find_row(FIRST_QUESTION), session.dump())
+            session.wait_text(ACKNOWLEDGEMENT)
+            print("\nbreak key to *Break* at 1200 bits/s: %.0f ms" % (elapsed * 1000),
+                  file=sys.stderr)
+            session.settle()
+            session.send(" ")
+            self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
+            session.check_modes_restored()
+
+
 class PacedKeys(unittest.TestCase):
     def test_keys_sent_100_ms_a_byte_still_decode(self):
         with h.session_at(h.GATE + h.personal_steps()[:1], NAME) as session:

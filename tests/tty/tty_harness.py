@@ -12,14 +12,17 @@ read every byte sent to it. mvgen writes its output before it blocks, so once
 it is idle and the output is drained, the screen is final.
 """
 
+import fcntl
 import json
 import os
 import platform
 import select
 import shutil
 import signal
+import struct
 import sys
 import tempfile
+import termios
 import time
 
 import pexpect
@@ -168,10 +171,24 @@ def _stream_for(screen):
     return stream
 
 
+def _line_speed_setter(bits_per_second):
+    """For the child in the pseudo-terminal: sets the line's speed before
+    anything runs there, or None to leave it."""
+    if bits_per_second is None:
+        return None
+    speed = getattr(termios, "B%d" % bits_per_second)
+
+    def set_speed():
+        modes = termios.tcgetattr(1)
+        modes[4] = modes[5] = speed
+        termios.tcsetattr(1, termios.TCSANOW, modes)
+    return set_speed
+
+
 class Session:
     def __init__(self, hangup_signal=True, prepare=None, hold=False, columns=COLUMNS, via=None,
                  arguments=(), output_to_file=False, ignored_signals=(), terminal=XTERM,
-                 locale="C.UTF-8", window=None):
+                 locale="C.UTF-8", window=None, line_bits_per_second=None):
         """`arguments` go to mvgen's command line. `via`, when given, is
         called with the session and the command that runs mvgen, and returns
         the command to run in the pseudo-terminal instead (a client that
@@ -181,7 +198,10 @@ class Session:
         `ignored_signals` names signals ("INT", "HUP") that mvgen is started
         with ignored. `terminal` is the kind of terminal (a Terminal),
         `window` the (rows, columns) it reports when that is not the
-        screen's size ((0, 0): a line that reports none)."""
+        screen's size ((0, 0): a line that reports none).
+        `line_bits_per_second` makes a slow line: the terminal tells mvgen
+        that speed, and its output is taken at that pace (ten bits a
+        byte), as a serial line or a modem hands it on."""
         if not BINARY or not os.access(BINARY, os.X_OK):
             raise RuntimeError("MVGEN_BINARY must name the built mvgen, not %r" % BINARY)
         self.directory = tempfile.mkdtemp(prefix="mvgen-tty-")
@@ -227,8 +247,11 @@ class Session:
             except BaseException:
                 self._run_closers()
                 raise
+        self._line_bytes_per_second = line_bits_per_second and line_bits_per_second / 10
+        self._line_credit, self._line_credit_at = 0.0, time.monotonic()
         self.child = pexpect.spawn(command[0], command[1:], cwd=self.workdir,
-                                   env=env, dimensions=window or (ROWS, columns))
+                                   env=env, dimensions=window or (ROWS, columns),
+                                   preexec_fn=_line_speed_setter(line_bits_per_second))
         self.fd = self.child.child_fd
 
     # ---- lifetime -------------------------------------------------------
@@ -341,11 +364,8 @@ class Session:
             return False
         got = False
         while True:
-            ready, _, _ = select.select([self.fd], [], [], timeout)
-            if not ready:
-                return got
             try:
-                chunk = os.read(self.fd, 65536)
+                chunk = self._take_from_line(timeout)
             except OSError:
                 return got
             if not chunk:
@@ -355,6 +375,33 @@ class Session:
             self.received += chunk
             self.stream.feed(chunk)
             self._display = None
+
+    def _take_from_line(self, timeout):
+        """What the line hands on, waiting up to `timeout` for it; None when
+        nothing came. A slow line hands on a byte for each byte's time that
+        it had something to send: time it stood idle saves nothing."""
+        if not self._line_bytes_per_second:
+            ready, _, _ = select.select([self.fd], [], [], timeout)
+            return os.read(self.fd, 65536) if ready else None
+        deadline = time.monotonic() + timeout
+        while True:
+            now = time.monotonic()
+            waiting = struct.unpack("i", fcntl.ioctl(self.fd, termios.FIONREAD, b"\0" * 4))[0]
+            if waiting == 0:
+                self._line_credit, self._line_credit_at = 0.0, now
+                ready, _, _ = select.select([self.fd], [], [], max(0.0, deadline - now))
+                if not ready:
+                    return None
+                continue
+            self._line_credit += (now - self._line_credit_at) * self._line_bytes_per_second
+            self._line_credit_at = now
+            count = min(int(self._line_credit), waiting)
+            if count:
+                self._line_credit -= count
+                return os.read(self.fd, count)
+            if now >= deadline:
+                return None
+            time.sleep(min(deadline - now, (1 - self._line_credit) / self._line_bytes_per_second))
 
     def wait_for(self, predicate, what, timeout=DEFAULT_TIMEOUT):
         """Waits until predicate() holds; `timeout` is scaled by the time
@@ -490,7 +537,6 @@ class Session:
 
     def live_modes(self):
         """The terminal's modes now, read through the master side."""
-        import termios
         return termios.tcgetattr(self.fd)
 
     def _proc(self, name):
