@@ -2,10 +2,13 @@
 # The layering of the program's folders, read from their #include lines.
 # Dependencies point one way: app -> interview -> form, record, console;
 # form -> record, console; inside console/, the dialogue -> editor/ and
-# terminal/; editor/ is pure. The check fails when a file includes one of
-# ours from a folder its own may not use, when editor/ includes a header of
-# the operating system, and when two units (a .cpp and its .hpp), or two
-# folders, include each other, directly or round a longer circle.
+# terminal/; editor/ is pure. The unit tests, the fuzz targets and the
+# benchmark build on the program and on nothing of one another; the program
+# includes none of them and holds no code for them. The check fails when a
+# file includes one of ours from a folder its own may not use, when editor/
+# includes a header of the operating system, when the program names a test
+# framework or a test-only switch, and when two units (a .cpp and its .hpp),
+# or two folders, include each other, directly or round a longer circle.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -16,6 +19,7 @@ import os, re, sys
 
 # What each folder may include of ours besides itself. A folder that holds
 # sources and is not listed here fails the check until it gets its place.
+program = {"console/editor", "console/terminal", "console", "record", "form", "interview", "app"}
 allowed = {
     "console/editor": set(),
     "console/terminal": {"console/editor"},
@@ -24,11 +28,21 @@ allowed = {
     "form": {"record", "console", "console/editor"},
     "interview": {"form", "record", "console", "console/editor", "console/terminal"},
     "app": {"interview", "form", "record", "console", "console/editor", "console/terminal"},
+    # Built on the program, each for itself: a fuzz target is no test's
+    # helper, and the benchmark's figures use no test code.
+    "tests/unit": program,
+    "fuzz": program,
+    "bench": program,
 }
+assert program <= allowed.keys()
 # The pure part reaches no operating-system interface: only the one
 # terminal part (and the dialogue's own file handling) may.
 os_headers = re.compile(r"^(unistd\.h|termios\.h|fcntl\.h|poll\.h|signal\.h|csignal|sys/.*)$")
-top_folders = {"console", "record", "form", "interview", "app"}
+# The program holds no code for its tests: no test framework, no test-only
+# switch (a macro, an environment variable) that a test would set.
+test_only = re.compile(r"\b(gtest|gmock|FRIEND_TEST|MVGEN_TEST\w*|FUZZING_BUILD_MODE\w*|"
+                       r"LLVMFuzzer\w*)\b|^\s*#\s*if.*\b\w*TEST\w*\b")
+top_folders = {"console", "record", "form", "interview", "app", "tests", "fuzz", "bench"}
 include_line = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 def folder_of(path):
@@ -54,6 +68,9 @@ for source in sources:
         continue
     with open(source, encoding="utf-8") as text:
         for number, line in enumerate(text, 1):
+            if folder in program and test_only.search(line):
+                problems.append(f"{source}:{number}: test-only code in the program: "
+                                f"{line.strip()}")
             match = include_line.match(line)
             if not match:
                 continue
