@@ -1,8 +1,5 @@
 #include "app/form_commands.hpp"
 
-#include <langinfo.h>
-
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,13 +12,6 @@ namespace mvgen {
 
 namespace {
 
-// Forms are checked against the encoding of the user's locale.
-TextEncoding localeEncoding() {
-    (void)std::setlocale(LC_CTYPE, "");
-    return std::string_view(nl_langinfo(CODESET)) == "UTF-8" ? TextEncoding::utf8
-                                                             : TextEncoding::singleByte;
-}
-
 // "FILE:LINE: problem", the way compilers report, for editors to jump to.
 std::string located(const std::string& file, const FormProblem& problem) {
     return file + ":" + std::to_string(problem.line) + ": " + problem.message;
@@ -32,7 +22,7 @@ LoadedForm loadNamedForm(const std::string& file) {
     return file == "-" ? loadFormFromStandardInput() : loadFormFile(file);
 }
 
-bool checkForm(const std::string& file, TextEncoding encoding, CheckOutput output) {
+bool checkForm(const std::string& file, TextRules rules, CheckOutput output) {
     const bool report = output == CheckOutput::report;
     const LoadedForm loaded = loadNamedForm(file);
     if (loaded.fault != LoadFault::none) {
@@ -43,8 +33,12 @@ bool checkForm(const std::string& file, TextEncoding encoding, CheckOutput outpu
         }
         return false;
     }
-    const FormReading reading = readForm(loaded.bytes, encoding);
+    const FormReading reading = readForm(loaded.bytes, rules);
     if (!report) return reading.problems.empty();
+    if (reading.note) {
+        std::printf("%s:%zu: %s\n", file.c_str(), reading.note->line,
+                    reading.note->message.c_str());
+    }
     for (const FormProblem& problem : reading.problems) {
         std::printf("%s\n", located(file, problem).c_str());
     }
@@ -56,22 +50,20 @@ bool checkForm(const std::string& file, TextEncoding encoding, CheckOutput outpu
 
 }  // namespace
 
-int checkForms(const std::vector<std::string>& files, CheckOutput output) {
-    const TextEncoding encoding = localeEncoding();
+int checkForms(const std::vector<std::string>& files, CheckOutput output, TextRules rules) {
     bool allGood = true;
-    for (const std::string& file : files) allGood = checkForm(file, encoding, output) && allGood;
+    for (const std::string& file : files) allGood = checkForm(file, rules, output) && allGood;
     return allGood ? 0 : 1;
 }
 
-std::optional<ApplicationRecord> earlierAnswers(const std::string& file) {
-    const TextEncoding encoding = localeEncoding();
+std::optional<ApplicationRecord> earlierAnswers(const std::string& file, TextRules rules) {
     const LoadedForm loaded = loadFormFile(file);
     if (loaded.fault != LoadFault::none) {
         (void)std::fprintf(stderr, "mvgen: %s: %s\n", file.c_str(),
                            describeLoadFault(loaded).c_str());
         return std::nullopt;
     }
-    FormReading reading = readForm(loaded.bytes, encoding);
+    FormReading reading = readForm(loaded.bytes, rules);
     // The first problem is enough to refuse the form; --check lists all.
     if (!reading.problems.empty()) {
         (void)std::fprintf(stderr, "mvgen: %s\n", located(file, reading.problems.front()).c_str());

@@ -6,6 +6,7 @@
 #include "app/command_line.hpp"
 #include "app/form_commands.hpp"
 #include "console/console.hpp"
+#include "console/locale.hpp"
 #include "interview/interview.hpp"
 #include "record/application_record.hpp"
 
@@ -30,13 +31,14 @@ int finishOutput(int status) {
     return status == 0 ? 1 : status;
 }
 
-[[noreturn]] void interview(const mvgen::ApplicationRecord& earlier) {
-    mvgen::startConsole();
+[[noreturn]] void interview(const mvgen::ApplicationRecord& earlier, mvgen::TextRules rules) {
+    mvgen::startConsole(rules);
     mvgen::runInterview(earlier);
 }
 
-int fromForm(const mvgen::CommandLine& command) {
-    const std::optional<mvgen::ApplicationRecord> earlier = mvgen::earlierAnswers(command.form);
+int fromForm(const mvgen::CommandLine& command, mvgen::TextRules rules) {
+    const std::optional<mvgen::ApplicationRecord> earlier =
+        mvgen::earlierAnswers(command.form, rules);
     if (!earlier) return usageStatus;
     // Redirected input gives whole lines: an answer to start from could
     // never be kept or edited.
@@ -46,18 +48,21 @@ int fromForm(const mvgen::CommandLine& command) {
                            "whole answer\n");
         return usageStatus;
     }
-    interview(*earlier);
+    interview(*earlier, rules);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const mvgen::CommandLine command = mvgen::parseCommandLine(argc, argv);
+    // One look at the locale: the same text rules for typing, redirected
+    // answers, the form's cut and reading a form back.
+    const mvgen::TextRules rules = mvgen::useLocaleTextRules();
     switch (command.action) {
-    case mvgen::Action::interview: interview({});
-    case mvgen::Action::fromForm: return fromForm(command);
+    case mvgen::Action::interview: interview({}, rules);
+    case mvgen::Action::fromForm: return fromForm(command, rules);
     case mvgen::Action::check:
-        return finishOutput(mvgen::checkForms(command.files, command.checkOutput));
+        return finishOutput(mvgen::checkForms(command.files, command.checkOutput, rules));
     case mvgen::Action::help: (void)std::fputs(mvgen::helpText(), stdout); return finishOutput(0);
     case mvgen::Action::version:
         (void)std::printf("mvgen %s\n", MVGEN_VERSION);

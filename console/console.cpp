@@ -1,6 +1,5 @@
 #include "console/console.hpp"
 
-#include <clocale>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -55,6 +54,8 @@ struct Console {
     std::string promptShown;  // the prompt of the answer being typed, for a redraw
     // The terminal on standard output, looked up once.
     TerminalCapabilities terminal;
+    // How answers' bytes form characters, from the locale, in every mode.
+    TextRules textRules = TextRules::utf8Columns;
     std::string step = "start";
 };
 
@@ -256,7 +257,7 @@ void drawLineAgain(LineView& view, const LineEditor& editor) {
 // starting text drawn behind the prompt.
 std::string editLineOnScreen(std::string_view operation, std::string_view start) {
     LineEditor editor;
-    editor.rules = console.screen.rules;
+    editor.rules = console.textRules;
     // The view draws from where the terminal's cursor stands.
     sendHeldBlanks(console.screen, console.output);
     LineView view = startLineView(console.screen);
@@ -295,6 +296,7 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
 // without echo, starting text included, and shown once it is ended.
 std::string editLineSilently(std::string_view operation, std::string_view start) {
     LineEditor editor;
+    editor.rules = console.textRules;
     (void)startLine(editor, start);
     for (;;) {
         KeyPress key;
@@ -382,22 +384,22 @@ void waitForAcknowledgement() {
 
 namespace {
 
-// A terminal on standard output: its capabilities from terminfo, its text
-// from the locale, its width from the window. Output that is no terminal
+// A terminal on standard output: its capabilities from terminfo, its cells
+// by the text rules, its width from the window. Output that is no terminal
 // needs none of these and is written as it always was.
 void useTerminalOnOutput() {
-    (void)std::setlocale(LC_CTYPE, "");
-    const TextRules rules = textRulesOfLocale();
     console.terminal = lookUpTerminal(std::getenv("TERM"), ownTerminfoDirectory()).capabilities;
-    console.screen = terminalScreen(console.terminal, terminalColumns(), rules);
-    console.decoder.rules = rules;
+    console.screen = terminalScreen(console.terminal, terminalColumns(), console.textRules);
     console.decoder.terminal = &console.terminal;
     watchWindowSize();
 }
 
 }  // namespace
 
-void startConsole() {
+void startConsole(TextRules textRules) {
+    console.textRules = textRules;
+    console.decoder.rules = textRules;
+    console.redirected.rules = textRules;
     const bool inTerminal = inputIsTerminal();
     const bool outTerminal = outputIsTerminal();
     console.screen.kind = outTerminal ? OutputKind::terminal : OutputKind::plain;
@@ -501,7 +503,7 @@ void abortProgram(AbortCause cause) {
     leave(cause == AbortCause::failure ? EXIT_FAILURE : EXIT_SUCCESS);
 }
 
-TextRules answerTextRules() { return console.screen.rules; }
+TextRules answerTextRules() { return console.textRules; }
 
 void setCurrentStep(std::string_view step) { console.step = step; }
 

@@ -16,9 +16,10 @@
 namespace mvgen {
 
 // Takes over the console: snapshots the terminal's modes, switches a terminal
-// on standard input to raw keys, installs the signal handlers. Call once,
-// before anything is shown.
-void startConsole();
+// on standard input to raw keys, installs the signal handlers. The text
+// rules (console/locale.hpp) hold for every answer, typed or redirected.
+// Call once, before anything is shown.
+void startConsole(TextRules textRules);
 
 // Clears the text area; the cursor goes to row 1, column 1.
 void clearScreen();
@@ -54,9 +55,9 @@ enum class AbortCause { breakKey, failure };
 // ends with status 0 after a break, 1 after a failure.
 [[noreturn]] void abortProgram(AbortCause cause);
 
-// How the answers' bytes form characters: by the locale on a terminal, as
-// UTF-8 otherwise (console/editor/text.hpp). The form's description is cut
-// by them, so that a character and its combining characters stay together.
+// How the answers' bytes form characters: the rules startConsole was given.
+// The form's description is cut by them, so that a character and its
+// combining characters stay together.
 TextRules answerTextRules();
 
 // Names the interview step that runs now; failure reports quote it.

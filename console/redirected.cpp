@@ -34,7 +34,7 @@ void skipLineFeedOfCrLf(RedirectedInput& input) {
 
 }  // namespace
 
-std::string cleanRedirectedLine(std::string_view raw) {
+std::string cleanRedirectedLine(std::string_view raw, TextRules rules) {
     // The dropped control bytes are gone before characters are counted, so
     // the bytes around one join as they would when read from a stream.
     std::string kept;
@@ -47,19 +47,19 @@ std::string cleanRedirectedLine(std::string_view raw) {
     std::string line;
     std::size_t characters = 0;
     for (std::size_t offset = 0; offset < kept.size();) {
-        const std::size_t length = characterLengthAt(kept, offset);
         if (kept[offset] == '\t') {
-            const std::size_t blanks = tabStop - characters % tabStop;
-            for (std::size_t i = 0; i < blanks && line.size() < maxAnswerBytes; ++i) {
+            for (std::size_t blanks = tabBlanks(characters); blanks > 0; --blanks) {
+                if (!fitsInAnswer(line.size(), 1)) return line;
                 line += ' ';
                 ++characters;
             }
-        } else {
-            if (line.size() + length > maxAnswerBytes) break;
-            line += std::string_view(kept).substr(offset, length);
-            ++characters;
+            ++offset;
+            continue;
         }
-        if (line.size() >= maxAnswerBytes) break;
+        const std::size_t length = characterAt(rules, kept, offset).length;
+        if (!fitsInAnswer(line.size(), length)) return line;
+        line += std::string_view(kept).substr(offset, length);
+        ++characters;
         offset += length;
     }
     return line;
@@ -112,10 +112,11 @@ TakeStatus takeRedirectedKey(RedirectedInput& input, bool inputEnded) {
     }
     // A character may still be arriving: wait for its bytes unless the
     // input has ended.
-    if (!inputEnded && utf8SequenceLength(rest) == 0 && isUtf8Prefix(rest)) {
+    if (!inputEnded && readsUtf8(input.rules) && utf8SequenceLength(rest) == 0 &&
+        isUtf8Prefix(rest)) {
         return TakeStatus::needMore;
     }
-    consume(input, characterLengthAt(rest, 0));
+    consume(input, readsUtf8(input.rules) ? characterLengthAt(rest, 0) : 1);
     return TakeStatus::taken;
 }
 

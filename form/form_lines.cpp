@@ -42,12 +42,24 @@ std::vector<std::string> formLines(const ApplicationRecord& record, TextRules ru
         line += record.*capability.field;
         lines.push_back(std::move(line));
     }
-    // A multi-byte character is kept whole or not at all, and so is one
-    // with its combining characters.
-    lines.emplace_back(firstCharacters(rules, record.description, formDescriptionLength));
+    lines.push_back(record.description);
     if (isYes(record.currentMember)) lines.push_back(record.hubName);
     if (isYes(record.vendorApplicant)) lines.push_back(record.vendorProduct);
+    // A multi-byte character is kept whole or not at all, and so is one
+    // with its combining characters. A cut by bytes, for single-byte text,
+    // keeps at most 55 characters by any rules.
+    std::string& description = lines[descriptionLine - 1];
+    description.resize(
+        firstCharacters(formTextRules(rules, lines), description, formDescriptionLength).size());
     return lines;
+}
+
+TextRules formTextRules(TextRules rules, const std::vector<std::string>& lines) {
+    if (!readsUtf8(rules)) return rules;
+    for (const std::string& line : lines) {
+        if (!isUtf8Text(line)) return TextRules::singleByte;
+    }
+    return rules;
 }
 
 }  // namespace mvgen

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,7 +45,7 @@ std::string quoted(std::string_view value) {
         }
         ++offset;
     }
-    text += characters < characterCount(value) ? "...\"" : "\"";
+    text += characters < characterCount(TextRules::utf8Columns, value) ? "...\"" : "\"";
     return text;
 }
 
@@ -56,7 +57,7 @@ std::string hexByte(unsigned char byte) {
 
 struct Reader {
     const std::vector<std::string>& lines;
-    TextEncoding encoding;
+    TextRules rules;  // the form's, as formTextRules gives them
     FormReading reading;
 
     void problem(std::size_t line, FormFault fault, std::string message) {
@@ -86,30 +87,38 @@ void takeFormType(Reader& reader, std::string_view formType) {
     if (!member) record.vendorApplicant = formType == vendorFormType ? "Y" : "N";
 }
 
-// The characters of the line are text of the form: no control bytes, and
-// in a UTF-8 locale nothing but UTF-8.
+// The characters of the line are text of the form: no control bytes.
 void checkText(Reader& reader, std::size_t number) {
     const std::string& text = reader.line(number);
-    for (std::size_t offset = 0; offset < text.size();) {
+    for (std::size_t offset = 0; offset < text.size(); ++offset) {
         const auto byte = static_cast<unsigned char>(text[offset]);
-        const std::string where = " at byte " + std::to_string(offset + 1);
         if (isControlByte(byte)) {
-            reader.problem(number, FormFault::controlByte, "control byte " + hexByte(byte) + where);
-            return;
-        }
-        if (byte < 0x80 || reader.encoding == TextEncoding::singleByte) {
-            ++offset;
-            continue;
-        }
-        const std::size_t sequence = utf8SequenceLength(std::string_view(text).substr(offset));
-        if (sequence == 0) {
             reader.problem(
-                number, FormFault::encoding,
-                "byte " + hexByte(byte) + where + " is not text in the locale's encoding (UTF-8)");
+                number, FormFault::controlByte,
+                "control byte " + hexByte(byte) + " at byte " + std::to_string(offset + 1));
             return;
         }
-        offset += sequence;
     }
+}
+
+// In a UTF-8 locale, the first byte that is no UTF-8, which makes the form
+// single-byte text.
+std::optional<FormNote> singleByteNote(const std::vector<std::string>& lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string_view line = lines[index];
+        for (std::size_t offset = 0; offset < line.size();) {
+            const std::size_t sequence = utf8SequenceLength(line.substr(offset));
+            const auto byte = static_cast<unsigned char>(line[offset]);
+            if (byte >= 0x80 && sequence == 0) {
+                return FormNote{index + 1, "note: byte " + hexByte(byte) + " at byte " +
+                                               std::to_string(offset + 1) +
+                                               " is not UTF-8: the form is read as "
+                                               "single-byte text"};
+            }
+            offset += sequence == 0 ? 1 : sequence;
+        }
+    }
+    return std::nullopt;
 }
 
 void checkAnswerLength(Reader& reader, std::size_t number, std::string_view answer) {
@@ -185,17 +194,17 @@ void checkNineSixty(Reader& reader) {
     const bool anyFamily = anyNineSixtyFamily(record);
     const std::string_view wanted = nineSixtyAnswer(record);
     if (record.supports9600 == wanted) return;
-    reader.problem(
-        nineSixtyLine, FormFault::nineSixtyAnswer,
-        std::string("\"9600: \" is followed by ") + std::string(wanted) +
-            (anyFamily ? ": a 9600 baud modem family is Y" : ": no 9600 baud modem family is Y"));
+    const std::string shouldHold = "9600: " + std::string(wanted);
+    reader.problem(nineSixtyLine, FormFault::nineSixtyAnswer,
+                   "the line is " + quoted(reader.line(nineSixtyLine)) + "; it should be " +
+                       quoted(shouldHold) +
+                       (anyFamily ? ", since a 9600 baud modem family is Y"
+                                  : ", since no 9600 baud modem family is Y"));
 }
 
 void readDescription(Reader& reader) {
     const std::string& description = reader.line(descriptionLine);
-    const std::size_t characters = reader.encoding == TextEncoding::utf8
-                                       ? characterCount(TextRules::utf8Cells, description)
-                                       : description.size();
+    const std::size_t characters = characterCount(reader.rules, description);
     if (characters > formDescriptionLength) {
         reader.problem(descriptionLine, FormFault::descriptionLength,
                        "a description of " + std::to_string(characters) +
@@ -271,12 +280,18 @@ FormText splitFormText(std::string_view bytes) {
         text.lines.emplace_back(bytes.substr(start));
         text.last = LastLine::cut;
     }
+    // A file whose every line ends so came through a conversion of line
+    // ends: one message says it.
+    const std::size_t ended = text.lines.size() - (text.last == LastLine::cut ? 1 : 0);
+    if (ended > 1 && text.problems.size() == ended) {
+        text.problems = {{1, FormFault::lineFeedWithoutCr,
+                          "every line ends in LF without CR; a form's lines end in CR LF"}};
+    }
     return text;
 }
 
-FormReading readFormLines(const std::vector<std::string>& lines, TextEncoding encoding,
-                          LastLine last) {
-    Reader reader{lines, encoding, {}};
+FormReading readFormLines(const std::vector<std::string>& lines, TextRules rules, LastLine last) {
+    Reader reader{lines, formTextRules(rules, lines), {}};
     reader.reading.lineCount = lines.size();
     if (lines.empty()) {
         reader.problem(1, FormFault::notAForm, "the file is empty: not a form");
@@ -317,13 +332,14 @@ FormReading readFormLines(const std::vector<std::string>& lines, TextEncoding en
     if (readCapabilities(reader, readable)) checkNineSixty(reader);
     if (descriptionLine <= readable) readDescription(reader);
     if (longFormLines <= readable) readLastLine(reader);
+    if (readsUtf8(rules) && !readsUtf8(reader.rules)) reader.reading.note = singleByteNote(lines);
     sortByLine(reader.reading.problems);
     return reader.reading;
 }
 
-FormReading readForm(std::string_view bytes, TextEncoding encoding) {
+FormReading readForm(std::string_view bytes, TextRules rules) {
     FormText text = splitFormText(bytes);
-    FormReading reading = readFormLines(text.lines, encoding, text.last);
+    FormReading reading = readFormLines(text.lines, rules, text.last);
     // Framing problems of a file that is no form at all would only repeat
     // that it is none.
     if (!reading.problems.empty() && reading.problems.front().fault == FormFault::notAForm) {

@@ -1,6 +1,6 @@
 // Form reader: any bytes are either a form or a list of problems, each at a
 // line of the input; and a form read without problems is one the writer
-// gives back byte for byte from the record it yields.
+// gives back byte for byte from the record it yields, by the same rules.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +15,14 @@ using mvgen::fuzz::require;
 
 namespace {
 
-std::string formBytes(const mvgen::ApplicationRecord& record) {
+std::string formBytes(const mvgen::ApplicationRecord& record, mvgen::TextRules rules) {
     std::string bytes;
-    for (const std::string& line : mvgen::formLines(record, mvgen::TextRules::utf8Columns))
-        bytes += line + "\r\n";
+    for (const std::string& line : mvgen::formLines(record, rules)) bytes += line + "\r\n";
     return bytes;
 }
 
-void check(std::string_view bytes, mvgen::TextEncoding encoding) {
-    const mvgen::FormReading reading = mvgen::readForm(bytes, encoding);
+void check(std::string_view bytes, mvgen::TextRules rules) {
+    const mvgen::FormReading reading = mvgen::readForm(bytes, rules);
     const mvgen::FormText text = mvgen::splitFormText(bytes);
     std::size_t previous = 0;
     for (const mvgen::FormProblem& problem : reading.problems) {
@@ -38,7 +37,8 @@ void check(std::string_view bytes, mvgen::TextEncoding encoding) {
         previous = problem.line;
     }
     if (reading.problems.empty()) {
-        require(formBytes(reading.record) == bytes, "the writer gives a good form back whole");
+        require(formBytes(reading.record, rules) == bytes,
+                "the writer gives a good form back whole");
     }
 }
 
@@ -46,7 +46,7 @@ void check(std::string_view bytes, mvgen::TextEncoding encoding) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    check(bytes, mvgen::TextEncoding::utf8);
-    check(bytes, mvgen::TextEncoding::singleByte);
+    check(bytes, mvgen::TextRules::utf8Cells);
+    check(bytes, mvgen::TextRules::singleByte);
     return 0;
 }

@@ -30,7 +30,7 @@ EditResult typeCharacter(LineEditor& editor, std::string_view bytes) {
     const bool replaces =
         editor.mode == EditMode::overtype && at < characterTotal(editor) && !joins;
     const std::size_t removed = replaces ? editor.lengths[at] : 0;
-    if (editor.text.size() - removed + bytes.size() > maxAnswerBytes) {
+    if (!fitsInAnswer(editor.text.size() - removed, bytes.size())) {
         return {EditOutcome::refused, at};
     }
     const auto length = static_cast<std::uint8_t>(bytes.size());
@@ -69,7 +69,7 @@ EditResult moveTo(LineEditor& editor, std::size_t position) {
 // Types blanks up to the next edit position that is a multiple of 8.
 EditResult typeTab(LineEditor& editor) {
     const std::size_t first = editor.position;
-    const std::size_t target = (first / tabStop + 1) * tabStop;
+    const std::size_t target = first + tabBlanks(first);
     EditResult result{EditOutcome::refused, first};
     while (editor.position < target) {
         if (typeCharacter(editor, " ").outcome == EditOutcome::refused) {

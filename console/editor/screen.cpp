@@ -310,8 +310,9 @@ void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out)
 
 void appendByWritingRule(ScreenModel& screen, std::string_view text, std::string& out) {
     const bool rowStarted = screen.column != 1 || screen.pendingWrap;
-    const std::size_t cells =
-        screen.kind == OutputKind::terminal ? cellCount(screen.rules, text) : characterCount(text);
+    const std::size_t cells = screen.kind == OutputKind::terminal
+                                  ? cellCount(screen.rules, text)
+                                  : characterCount(TextRules::utf8Columns, text);
     if (rowStarted && !text.empty() && cells > static_cast<std::size_t>(roomLeft(screen))) {
         appendLineBreak(screen, out);
     }

@@ -1,6 +1,5 @@
 #include "console/editor/text.hpp"
 
-#include <cstdlib>
 #include <cwchar>
 
 namespace mvgen {
@@ -51,8 +50,8 @@ bool joinsPreviousCharacter(TextRules rules, std::string_view character) {
     return sequence != 0 && utf8CharacterCells(character, sequence) == 0;
 }
 
-TextRules textRulesOfLocale() {
-    return MB_CUR_MAX == 1 ? TextRules::singleByte : TextRules::utf8Cells;
+TextRules textRulesOfCodeset(std::string_view codeset) {
+    return codeset == "UTF-8" ? TextRules::utf8Cells : TextRules::singleByte;
 }
 
 CharacterCells characterAt(TextRules rules, std::string_view text, std::size_t offset) {
@@ -139,20 +138,17 @@ std::size_t characterLengthAt(std::string_view text, std::size_t offset) {
     return sequence == 0 ? 1 : sequence;
 }
 
-std::size_t characterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t offset = 0; offset < text.size(); offset += characterLengthAt(text, offset)) {
-        ++count;
+bool isUtf8Text(std::string_view text) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
+        const std::size_t sequence = utf8SequenceLength(text.substr(offset));
+        if (sequence == 0) return false;
+        offset += sequence;
     }
-    return count;
-}
-
-std::string_view firstCharacters(std::string_view text, std::size_t count) {
-    std::size_t offset = 0;
-    for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken) {
-        offset += characterLengthAt(text, offset);
-    }
-    return text.substr(0, offset);
+    return true;
 }
 
 std::string foldUpper(std::string_view text) {

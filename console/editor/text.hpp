@@ -1,9 +1,7 @@
 #pragma once
 
-// Characters of answer text. Without rules named, a valid UTF-8 sequence is
-// one character, any other byte is one character of its own, and each takes
-// one column: output that is no terminal is laid out so. On a terminal the
-// caller's locale decides (TextRules).
+// Characters of answer text, by the rules of the locale (TextRules); output
+// that is no terminal is laid out by rules of its own.
 
 #include <cstddef>
 #include <string>
@@ -25,11 +23,9 @@ bool isUtf8LeadByte(unsigned char byte);
 // character: more bytes could still complete it.
 bool isUtf8Prefix(std::string_view bytes);
 
-// Number of characters (and so columns) in the text.
-std::size_t characterCount(std::string_view text);
-
-// The first `count` characters of the text, never splitting a character.
-std::string_view firstCharacters(std::string_view text, std::size_t count);
+// Whether every byte of the text above 0x7F belongs to a valid UTF-8
+// sequence.
+bool isUtf8Text(std::string_view text);
 
 // How a terminal's text splits into characters and how many cells each
 // takes on its screen.
@@ -46,9 +42,14 @@ enum class TextRules {
     singleByte,
 };
 
-// The rules of the locale that LC_CTYPE names now (after the program's
-// setlocale): single-byte, or UTF-8 for any multi-byte locale.
-TextRules textRulesOfLocale();
+// The rules of a locale whose character set has this name (nl_langinfo's
+// CODESET): UTF-8 cells for UTF-8; one byte a character for every other
+// set, multi-byte ones (EUC, GB18030, Big5) too, since any bytes are text
+// by that rule and a terminal of that set shows them as they were typed.
+TextRules textRulesOfCodeset(std::string_view codeset);
+
+// Whether the rules read bytes as UTF-8.
+constexpr bool readsUtf8(TextRules rules) { return rules != TextRules::singleByte; }
 
 struct CharacterCells {
     std::size_t length = 1;  // bytes, the combining characters after it included

@@ -149,15 +149,17 @@ class Check(unittest.TestCase):
                 self.assertEqual((done.returncode, done.stdout.decode(), done.stderr),
                                  (status, output, b""))
 
-    def test_the_locales_encoding_decides_what_is_text(self):
+    def test_a_form_that_is_no_utf8_is_read_as_single_byte_text(self):
         latin = self.forms["APPLY.FRM"].replace(b"Lakeview", b"Lakevi\xe9w", 1)
         with open(os.path.join(self.directory.path, "LATIN.FRM"), "wb") as stream:
             stream.write(latin)
+        ok = "LATIN.FRM: ok (New Member Application, 36 lines)\n"
         done = self.directory.run("--check", "LATIN.FRM", locale="C.UTF-8")
-        self.assertEqual(done.stdout.decode(), "LATIN.FRM:11: byte 0xE9 at byte 7 is not text in "
-                         "the locale's encoding (UTF-8)\n")
+        self.assertEqual((done.returncode, done.stdout.decode()), (0, (
+            "LATIN.FRM:11: note: byte 0xE9 at byte 7 is not UTF-8: the form is read as "
+            "single-byte text\n" + ok)))
         done = self.directory.run("--check", "LATIN.FRM", locale="C")
-        self.assertEqual(done.returncode, 0, done)
+        self.assertEqual((done.returncode, done.stdout.decode()), (0, ok))
 
 
 FILE, FORM = "the file", "the form"

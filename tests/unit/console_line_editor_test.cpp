@@ -515,7 +515,7 @@ public:
             const std::string expected = index < logical.size() ? logical[index] : std::string();
             ASSERT_EQ(terminal_.row(r), expected) << "screen row " << r << "\n" << context();
         }
-        expectCursorAt(characterCount(prompt_) + editor_.position,
+        expectCursorAt(characterCount(TextRules::utf8Columns, prompt_) + editor_.position,
                        editor_.position == characterTotal(editor_));
     }
 
@@ -542,13 +542,15 @@ public:
     void finishWithEnter() {
         SCOPED_TRACE(context());
         ASSERT_EQ(key(enterKey).outcome, EditOutcome::lineEnded);
-        expectCursorAt(characterCount(prompt_) + characterTotal(editor_), true);
+        expectCursorAt(characterCount(TextRules::utf8Columns, prompt_) + characterTotal(editor_),
+                       true);
         ScreenModel after = screenAfterLine(view_, screen_);
         std::string out;
         appendLineBreak(after, out);
         appendWrapped(after, "NEXT", out);
         terminal_.write(out);
-        const std::size_t cells = characterCount(prompt_) + characterTotal(editor_);
+        const std::size_t cells =
+            characterCount(TextRules::utf8Columns, prompt_) + characterTotal(editor_);
         const int lineRows = cells == 0 ? 1 : static_cast<int>((cells + 79) / 80);
         const int nextRow = promptRow_ + lineRows - terminal_.scrolled();
         EXPECT_EQ(terminal_.row(nextRow), "NEXT");
@@ -578,8 +580,8 @@ public:
     const LineView& view() const { return view_; }
     const std::string& lastBytes() const { return last_; }
     std::string context() const {
-        return "prompt of " + std::to_string(characterCount(prompt_)) + " at row " +
-               std::to_string(promptRow_) + ", line [" + editor_.text + "] at " +
+        return "prompt of " + std::to_string(characterCount(TextRules::utf8Columns, prompt_)) +
+               " at row " + std::to_string(promptRow_) + ", line [" + editor_.text + "] at " +
                std::to_string(editor_.position) +
                (editor_.mode == EditMode::insert ? " insert" : " overtype") +
                "\nkeys and bytes: " + log_;

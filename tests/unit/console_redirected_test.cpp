@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -300,6 +301,33 @@ TEST(TakeRedirectedKey, AKeyIsOneCharacterOrOneLineEnd) {
             }
         }
     }
+}
+
+// A redirected line is counted by the locale's rules, as typing it would
+// be: what a character is decides where Tab stops and which character no
+// longer fits in 255 bytes.
+TEST(CleanRedirectedLine, CountsByTheLocalesRules) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const std::string accented = "e\xCC\x81";  // e and a combining acute
+    struct Case {
+        TextRules rules;
+        std::string raw;
+        std::string clean;
+    };
+    const Case cases[] = {
+        // One character of three bytes, or three characters.
+        {TextRules::utf8Cells, accented + "\tx", accented + std::string(7, ' ') + "x"},
+        {TextRules::singleByte, accented + "\tx", accented + std::string(5, ' ') + "x"},
+        // The accent stays with its letter: both go, or both stay.
+        {TextRules::utf8Cells, std::string(253, 'a') + accented, std::string(253, 'a')},
+        {TextRules::singleByte, std::string(253, 'a') + accented, std::string(253, 'a') + "e\xCC"},
+        {TextRules::singleByte, std::string(254, 'a') + "\xC3\xA9", std::string(254, 'a') + "\xC3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cleanRedirectedLine(c.raw, c.rules), c.clean) << testing::PrintToString(c.raw);
+    }
+    (void)std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace

@@ -53,7 +53,6 @@ void expectSplit(TextRules rules, const Split& c) {
 
 TEST(TextCells, Utf8Locale) {
     const InLocale utf8("C.UTF-8");
-    ASSERT_EQ(textRulesOfLocale(), TextRules::utf8Cells);
     const Split cases[] = {
         // Wide characters take two cells.
         {"\xE5\xB1\xB1\xE7\x94\xB0X",
@@ -81,9 +80,17 @@ TEST(TextCells, Utf8Locale) {
     EXPECT_FALSE(joinsPreviousCharacter(TextRules::utf8Cells, "e"));
 }
 
+// UTF-8 is read as UTF-8; every other character set, multi-byte ones too,
+// one byte a character.
+TEST(TextCells, RulesOfTheLocalesCharacterSet) {
+    EXPECT_EQ(textRulesOfCodeset("UTF-8"), TextRules::utf8Cells);
+    for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15", "EUC-JP", "BIG5"}) {
+        EXPECT_EQ(textRulesOfCodeset(codeset), TextRules::singleByte) << codeset;
+    }
+}
+
 TEST(TextCells, SingleByteLocale) {
     const InLocale c("C");
-    ASSERT_EQ(textRulesOfLocale(), TextRules::singleByte);
     expectSplit(TextRules::singleByte, {"Jos\xE9\xC3\xA9",
                                         {"J", "o", "s", "\xE9", "\xC3", "\xA9"},
                                         {1, 1, 1, 1, 1, 1},

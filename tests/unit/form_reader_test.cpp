@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -43,7 +44,7 @@ std::string problemList(const FormReading& reading) {
 
 // Reads back what the writer wrote: no problem, and the same form again.
 void expectRoundTrip(const ApplicationRecord& record) {
-    const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
+    const FormReading reading = readForm(formBytes(record), TextRules::utf8Cells);
     ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
     EXPECT_EQ(writtenLines(reading.record), writtenLines(record));
 }
@@ -128,7 +129,7 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
             SCOPED_TRACE(std::string(kind.fileName) + " vendor '" + kind.vendorApplicant +
                          "', trademark '" + prefix.trademarked + "', prefix '" + prefix.thePrefix +
                          "'");
-            const FormReading reading = readForm(formBytes(record), TextEncoding::utf8);
+            const FormReading reading = readForm(formBytes(record), TextRules::utf8Cells);
             ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
             EXPECT_EQ(reading.record.currentMember, kind.currentMember);
             EXPECT_EQ(reading.record.vendorApplicant, kind.vendorApplicant);
@@ -165,7 +166,7 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
         SCOPED_TRACE(std::string("line ") + std::to_string(menu.line) + " \"" + menu.name + "\"");
         std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
         lines.at(menu.line - 1) = menu.name;
-        const FormReading reading = readForm(formBytes(lines), TextEncoding::utf8);
+        const FormReading reading = readForm(formBytes(lines), TextRules::utf8Cells);
         ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
         EXPECT_EQ(reading.record.*menu.field, menu.choice);
     }
@@ -179,9 +180,10 @@ TEST(FormReader, NineSixtyFollowsEachModemFamilyAlone) {
         const char* nineSixty;
         const char* problem;  // none when null
     };
-    constexpr const char* familyYes = "\"9600: \" is followed by Y: a 9600 baud modem family is Y";
+    constexpr const char* familyYes =
+        "the line is \"9600: N\"; it should be \"9600: Y\", since a 9600 baud modem family is Y";
     constexpr const char* familyNone =
-        "\"9600: \" is followed by N: no 9600 baud modem family is Y";
+        "the line is \"9600: Y\"; it should be \"9600: N\", since no 9600 baud modem family is Y";
     const Case cases[]{
         {{"HST: Y", "HU: N", "HV: N", "OT: N"}, "9600: Y", nullptr},
         {{"HST: N", "HU: Y", "HV: N", "OT: N"}, "9600: Y", nullptr},
@@ -206,7 +208,7 @@ TEST(FormReader, NineSixtyFollowsEachModemFamilyAlone) {
         }
         lines.at(30) = c.nineSixty;
         SCOPED_TRACE(shown + c.nineSixty);
-        const FormReading reading = readForm(formBytes(lines), TextEncoding::utf8);
+        const FormReading reading = readForm(formBytes(lines), TextRules::utf8Cells);
         if (c.problem == nullptr) {
             EXPECT_TRUE(reading.problems.empty()) << problemList(reading);
             continue;
@@ -237,12 +239,17 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
         std::size_t line;
         FormFault fault;
         std::string message;
-        TextEncoding encoding = TextEncoding::utf8;
+        TextRules rules = TextRules::utf8Cells;
     };
     const std::string lfOnly = [&] {
         std::string bytes = good;
         const std::size_t at = bytes.find("Lakeview\r\n");
         return bytes.replace(at, 10, "Lakeview\n");
+    }();
+    const std::string everyLineLfOnly = [&] {
+        std::string bytes;
+        for (const std::string& line : goodLines) bytes += line + "\n";
+        return bytes;
     }();
     const std::vector<Case> cases{
         {"empty file", "", 1, FormFault::notAForm, "the file is empty: not a form"},
@@ -256,6 +263,8 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
          "not the form's header line \"* If you need to revise your answers, please rerun *\""},
         {"LF without CR", lfOnly, 11, FormFault::lineFeedWithoutCr,
          "the line ends in LF without CR"},
+        {"LF without CR after every line", everyLineLfOnly, 1, FormFault::lineFeedWithoutCr,
+         "every line ends in LF without CR; a form's lines end in CR LF"},
         {"no CR LF at the end", good.substr(0, good.size() - 2), 36, FormFault::noLineEnd,
          "no CR LF after the form's last line"},
         {"an end-of-file byte after the last line", good + "\x1a", 37, FormFault::tooManyLines,
@@ -287,7 +296,7 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
         {"capability lines swapped", edited(25, "HV: N"), 25, FormFault::capabilityKey,
          "the line starts with the key \"HU: \", not \"HV: \""},
         {"9600 against the modem families", edited(31, "9600: N"), 31, FormFault::nineSixtyAnswer,
-         "\"9600: \" is followed by Y: a 9600 baud modem family is Y"},
+         "the line is \"9600: N\"; it should be \"9600: Y\", since a 9600 baud modem family is Y"},
         {"description of 56 characters", edited(36, std::string(56, 'd')), 36,
          FormFault::descriptionLength, "a description of 56 characters; the form keeps at most 55"},
         {"answer of 256 bytes", edited(17, std::string(256, 'n')), 17, FormFault::answerLength,
@@ -296,15 +305,10 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
          "control byte 0x09 at byte 4"},
         {"CR inside a line", edited(9, "Alex\rSample"), 9, FormFault::controlByte,
          "control byte 0x0D at byte 5"},
-        {"Latin-1 in a UTF-8 locale",
-         edited(10, "12 Stra\xDF"
-                    "e"),
-         10, FormFault::encoding,
-         "byte 0xDF at byte 8 is not text in the locale's encoding (UTF-8)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FormReading reading = readForm(c.bytes, c.encoding);
+        const FormReading reading = readForm(c.bytes, c.rules);
         ASSERT_EQ(reading.problems.size(), 1u) << problemList(reading);
         EXPECT_EQ(reading.problems[0].line, c.line);
         EXPECT_EQ(reading.problems[0].fault, c.fault);
@@ -312,14 +316,79 @@ TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
     }
 }
 
+// Whatever the answers' bytes, the form the writer makes by some rules is
+// read back by the same rules without a problem and gives the same form
+// again; in a UTF-8 locale, a form that is no UTF-8 is single-byte text,
+// noted where it stops being UTF-8.
+TEST(FormReader, TheWritersFormIsReadBackByTheSameRules) {
+    // The C library tells combining characters apart in a UTF-8 locale.
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const std::string accented = [] {
+        std::string text;
+        for (int i = 0; i < 60; ++i) text += "e\xCC\x81";  // e and a combining acute
+        return text;
+    }();
+    const std::string twoByte = [] {
+        std::string text;
+        for (int i = 0; i < 60; ++i) text += "\xC3\xA9";
+        return text;
+    }();
+    struct Case {
+        const char* name;
+        TextRules rules;
+        std::string sysopName;
+        std::string description;
+        std::size_t descriptionBytes;  // as written
+        std::size_t noteLine;          // 0: no note
+    };
+    const Case cases[]{
+        {"combining accents, single-byte", TextRules::singleByte, "Sam", accented, 55, 0},
+        {"combining accents, UTF-8", TextRules::utf8Cells, "Sam", accented, 55 * 3, 0},
+        {"two-byte letters, UTF-8", TextRules::utf8Cells, "Sam", twoByte, 55 * 2, 0},
+        {"Latin-1 description, UTF-8", TextRules::utf8Cells, "Sam", std::string(60, '\xE9'), 55,
+         36},
+        // One line that is no UTF-8 makes the whole form single-byte text:
+        // the description is cut by bytes then.
+        {"Latin-1 name, UTF-8", TextRules::utf8Cells, "Ren\xE9", twoByte, 55, 8},
+        {"Latin-1, single-byte", TextRules::singleByte, "Ren\xE9", std::string(60, '\xE9'), 55, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationRecord record = typicalApplicantRecord();
+        record.sysopName = c.sysopName;
+        record.description = c.description;
+        const std::vector<std::string> written = formLines(record, c.rules);
+        EXPECT_EQ(written.at(35).size(), c.descriptionBytes);
+        const FormReading reading = readForm(formBytes(written), c.rules);
+        ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
+        EXPECT_EQ(formLines(reading.record, c.rules), written);
+        EXPECT_EQ(reading.note ? reading.note->line : 0, c.noteLine);
+    }
+    (void)std::setlocale(LC_CTYPE, saved.c_str());
+}
+
 TEST(FormReader, SingleByteLocaleTakesEveryByteButControlBytes) {
     ApplicationRecord record = typicalApplicantRecord();
     record.streetAddress = "12 Stra\xDF"
                            "e";
     record.description = std::string(55, '\xE9');
-    const FormReading reading = readForm(formBytes(record), TextEncoding::singleByte);
+    const FormReading reading = readForm(formBytes(record), TextRules::singleByte);
     ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
     EXPECT_EQ(writtenLines(reading.record), writtenLines(record));
+    EXPECT_FALSE(reading.note);
+}
+
+TEST(FormReader, UnicodeLocaleNotesWhereAFormStopsBeingUtf8) {
+    std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
+    lines.at(9) = "12 Stra\xDF"
+                  "e";
+    const FormReading reading = readForm(formBytes(lines), TextRules::utf8Cells);
+    ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
+    ASSERT_TRUE(reading.note);
+    EXPECT_EQ(reading.note->line, 10u);
+    EXPECT_EQ(reading.note->message,
+              "note: byte 0xDF at byte 8 is not UTF-8: the form is read as single-byte text");
 }
 
 TEST(FormReader, ProblemsOfOneFormComeInLineOrder) {
@@ -327,7 +396,7 @@ TEST(FormReader, ProblemsOfOneFormComeInLineOrder) {
     lines.at(35) = std::string(60, 'd');
     lines.at(15) = "x";
     lines.at(7) = "Sam\x01";
-    const FormReading reading = readForm(formBytes(lines), TextEncoding::utf8);
+    const FormReading reading = readForm(formBytes(lines), TextRules::utf8Cells);
     std::vector<std::size_t> numbers;
     for (const FormProblem& problem : reading.problems) numbers.push_back(problem.line);
     EXPECT_EQ(numbers, (std::vector<std::size_t>{8, 16, 36})) << problemList(reading);

@@ -178,7 +178,7 @@ protected:
         // The new form's mode is 0644 less this.
         umask(027);
         // The break key needs the console's signal handlers.
-        startConsole();
+        startConsole(TextRules::utf8Columns);
         writeApplicationForm(record);
         std::ofstream log("calls.txt");
         for (const std::string& call : callOrder) log << call << "\n";
