@@ -28,6 +28,7 @@ SERVICE = os.path.join(SOURCE, "door", "mvgen-telnet@.service")
 SSHD_DROP_IN = os.path.join(SOURCE, "door", "mvgen-door-sshd.conf")
 ACTIVATE = shutil.which("systemd-socket-activate")
 CLOSED = "Connection closed by foreign host."
+NAME = "Primary Sysop Name: "
 SPOOLED = re.compile(r"\d{8}-\d{6}-node1-[A-Za-z0-9]{6}-APPLY\.FRM")
 
 
@@ -147,6 +148,18 @@ def hang_up_after_the_last_key(test, session, door_pid, closed=CLOSED):
     test.assertTrue(session.text(row).startswith(closed), session.dump())
 
 
+def check_an_accent_takes_one_character(test, session):
+    """At the name prompt, "Zoé" typed and then Home: the cursor stands at
+    the answer's start only where mvgen runs in a UTF-8 locale (in the C
+    locale it counts the two bytes of "é" as two characters, and moves one
+    column too far, into the prompt)."""
+    h.drive(session, h.GATE + h.personal_steps()[:1])
+    session.wait_prompt(NAME)
+    session.send("Zoé".encode() + h.KEY["home"])
+    session.settle()
+    test.assertEqual(session.cursor()[1], len(NAME) + 1, session.dump())
+
+
 @unittest.skipUnless(ACTIVATE and TELNET, "needs systemd-socket-activate and telnet (inetutils)")
 class TelnetDoor(unittest.TestCase):
     def setUp(self):
@@ -180,6 +193,12 @@ class TelnetDoor(unittest.TestCase):
             hang_up_after_the_last_key(self, session, door_pid)
         self.assertEqual(self.door.leftovers(), [])
         self.assertEqual(self.door.spooled(), [])
+
+    def test_a_caller_without_a_locale_gets_a_utf8_one(self):
+        # telnetd passes no locale.
+        with self.door.call() as session:
+            answered(session)
+            check_an_accent_takes_one_character(self, session)
 
     def test_a_call_beyond_the_nodes_is_told_the_board_is_busy(self):
         with self.door.call() as first:
@@ -232,7 +251,7 @@ class SshDoorAccount:
             stream.write(drop_in)
         try:
             self.port = start_sshd(types.SimpleNamespace(on_close=test.addCleanup), keys,
-                                   ["UsePAM no", "Include " + included])
+                                   ["UsePAM no", "AcceptEnv LANG LC_*", "Include " + included])
         except Unavailable as reason:
             raise unittest.SkipTest(str(reason))
 
@@ -240,8 +259,8 @@ class SshDoorAccount:
         return [SSH, "-p", str(self.port), *CLIENT_OPTIONS, *options,
                 "%s@127.0.0.1" % self.account]
 
-    def call(self):
-        session = h.Session(via=lambda _session, _command: self.client("-tt"))
+    def call(self, *options):
+        session = h.Session(via=lambda _session, _command: self.client("-tt", *options))
         session.door = self
         return session
 
@@ -267,6 +286,13 @@ class SshDoor(unittest.TestCase):
         with open(os.path.join(self.door.spool, spooled[0]), "rb") as stream:
             self.assertEqual(stream.read(), redirected_form(steps))
         self.assertEqual(self.door.leftovers(), [])
+
+    def test_a_locale_name_that_is_a_path_gives_way_to_the_doors_own(self):
+        # A locale named by a path would load locale files of the caller's
+        # choosing; the door's own (C.UTF-8) stands in for it.
+        with self.door.call("-o", "SetEnv=LC_ALL=/tmp/../tmp/C.UTF-8 LANG=C") as session:
+            answered(session)
+            check_an_accent_takes_one_character(self, session)
 
     def test_the_account_forwards_nothing(self):
         # A forwarding needs no command, so the forced one would not stop it.
