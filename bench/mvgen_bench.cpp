@@ -894,7 +894,8 @@ void printSlowBreak() {
                 slowBreakAfterBytes[0], std::end(slowBreakAfterBytes)[-1]);
     for (const long speed : slowBreakSpeeds) {
         std::vector<double> times;
-        int unseen = 0, questions = 0;
+        int unseen = 0;
+        int questions = 0;
         for (const std::size_t after : slowBreakAfterBytes) {
             const SlowBreakResult run = measureSlowBreak(speed, after);
             times.push_back(run.ms);
