@@ -128,6 +128,16 @@ class Page(w.WebDoorTest):
             self.assertEqual(self.door.leftovers(), [])
             self.assertEqual(self.door.spooled(), [])
 
+    def test_a_call_that_reaches_its_time_limit_ends_as_a_hang_up(self):
+        self.door = self.new_door(call_limit=2)
+        with self.page() as page:
+            self.start_call(page)
+            page.wait_for(lambda: not self.door.processes(), "the call to end at its limit",
+                          timeout=2 + 1)
+            page.wait_for(lambda: page.status().startswith("The call has ended"),
+                          "the page to show that the call has ended")
+            self.assertEqual(self.door.leftovers(), [])
+
     def test_the_window_size_goes_to_mvgen_at_the_start_and_on_a_change(self):
         with self.page() as page:
             mvgen = self.start_call(page)

@@ -48,9 +48,10 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def unit_command_line(port, page, state, nodes):
+def unit_command_line(port, page, state, nodes, call_limit=None):
     """ExecStart of the unit, with the loopback port, the built page, the
-    programs of the source tree and the test's state directory."""
+    programs of the source tree and the test's state directory (and a call
+    limit in seconds of the test's own, where given)."""
     with open(UNIT) as stream:
         line = next(line for line in stream if line.startswith("ExecStart="))
     words = shlex.split(line[len("ExecStart="):])
@@ -65,6 +66,8 @@ def unit_command_line(port, page, state, nodes):
     command[0] = WEBSOCKETD
     relay = command.index("/usr/libexec/mvgen/mvgen-web-door")
     command[relay] = RELAY
+    if call_limit is not None:
+        command[command.index("--call-limit", relay) + 1] = str(call_limit)
     door = command.index("/usr/libexec/mvgen/mvgen-door")
     settings = dict(zip(command[door + 1::2], command[door + 2::2]))
     settings.update({"--state": state, "--nodes": str(nodes), "--mvgen": h.BINARY})
@@ -85,14 +88,14 @@ def skip_without_browser_or_door():
 
 
 class Door:
-    def __init__(self, directory, nodes=1):
+    def __init__(self, directory, nodes=1, call_limit=None):
         self.state = os.path.join(directory, "state")
         self.calls = os.path.join(self.state, "calls")
         self.spool = os.path.join(self.state, "spool")
         self.port = free_port()
         self.url = "http://127.0.0.1:%d/" % self.port
         self.log_path = os.path.join(directory, "websocketd.log")
-        command = unit_command_line(self.port, PAGE, self.state, nodes)
+        command = unit_command_line(self.port, PAGE, self.state, nodes, call_limit)
         with open(self.log_path, "wb") as log:
             self.server = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                            stderr=log, start_new_session=True)
@@ -395,12 +398,17 @@ class WebDoorTest(unittest.TestCase):
             self.skipTest(reason)
         self.directory = tempfile.mkdtemp(prefix="mvgen-web-")
         self.addCleanup(shutil.rmtree, self.directory, True)
-        self.door = Door(self.directory)
-        self.addCleanup(self.door.stop)
-        self.addCleanup(self._kill_leftovers)
+        self.door = self.new_door()
 
-    def _kill_leftovers(self):
-        for pid, _ in self.door.processes():
+    def new_door(self, **options):
+        directory = tempfile.mkdtemp(dir=self.directory)
+        door = Door(directory, **options)
+        self.addCleanup(door.stop)
+        self.addCleanup(self._kill_leftovers, door)
+        return door
+
+    def _kill_leftovers(self, door):
+        for pid, _ in door.processes():
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
