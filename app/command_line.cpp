@@ -12,12 +12,14 @@ namespace mvgen {
 
 namespace {
 
-enum OptionCode : int { checkOption = 256, fromOption };
+enum OptionCode : int { checkOption = 256, fromOption, idleLimitOption, door32Option };
 
 // --check takes its first FILE after "=" too, like --from its FORM.
 constexpr option longOptions[]{
     {"check", optional_argument, nullptr, checkOption},
     {"from", required_argument, nullptr, fromOption},
+    {"idle-limit", required_argument, nullptr, idleLimitOption},
+    {"door32", required_argument, nullptr, door32Option},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -33,7 +35,38 @@ struct Requested {
     bool version = false;
     std::string form;
     std::vector<std::string> files;
+    std::int64_t idleSeconds = 0;
+    std::string dropFile;
 };
+
+constexpr std::int64_t longestIdleLimit = 24 * 60 * 60;
+
+// SECONDS, or minutes with an m behind them (10m); 0 for anything else, and
+// for a limit outside 1 second to 24 hours.
+std::int64_t idleLimitSeconds(std::string_view text) {
+    std::int64_t unit = 1;
+    if (text.ends_with('m')) {
+        unit = 60;
+        text.remove_suffix(1);
+    } else if (text.ends_with('s')) {
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos)
+        return 0;
+    std::int64_t value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    value *= unit;
+    return value <= longestIdleLimit ? value : 0;
+}
+
+// What an option that needs an argument calls it.
+std::string argumentName(int code) {
+    switch (code) {
+    case idleLimitOption: return "SECONDS";
+    case door32Option: return "a FILE";
+    default: return "a FORM";
+    }
+}
 
 CommandLine usageError(std::string error) {
     CommandLine command;
@@ -83,6 +116,10 @@ CommandLine weigh(Requested requested) {
         return usageError("--check and --from cannot be combined");
     }
     if (requested.quiet && !requested.check) return usageError("--quiet goes with --check only");
+    if (requested.check && requested.idleSeconds != 0)
+        return usageError("--check and --idle-limit cannot be combined");
+    if (requested.check && !requested.dropFile.empty())
+        return usageError("--check and --door32 cannot be combined");
     if (requested.check) {
         if (requested.files.empty()) return usageError("--check needs at least one FILE");
         command.action = Action::check;
@@ -95,13 +132,15 @@ CommandLine weigh(Requested requested) {
     }
     command.action = requested.from ? Action::fromForm : Action::interview;
     command.form = std::move(requested.form);
+    command.idleSeconds = requested.idleSeconds;
+    command.dropFile = std::move(requested.dropFile);
     return command;
 }
 
 }  // namespace
 
 const char* helpText() {
-    return "Usage: mvgen [--from FORM]\n"
+    return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--door32=FILE]\n"
            "       mvgen --check [--quiet] FILE...\n"
            "       mvgen --help | --version\n"
            "\n"
@@ -112,6 +151,11 @@ const char* helpText() {
            "      --check FILE  check each form; report problems as FILE:LINE: text;\n"
            "                    FILE - is standard input\n"
            "  -q, --quiet       with --check: print nothing, only set the exit status\n"
+           "      --idle-limit=SECONDS\n"
+           "                    end the call when no key comes for SECONDS (10m: minutes)\n"
+           "      --door32=FILE\n"
+           "                    run as a door of BBS software: the caller's terminal and\n"
+           "                    time left from its DOOR32.SYS drop file FILE\n"
            "  -h, --help        show this help and exit\n"
            "  -V, --version     show the program's name and version and exit\n"
            "\n"
@@ -121,7 +165,9 @@ const char* helpText() {
            "  1  a failure report (the form file, or redirected input that ran out);\n"
            "     --check: a file that is not a good form; standard output not written\n"
            "  2  a command line mvgen cannot carry out; --from with a form it cannot\n"
-           "     read, or with redirected input\n"
+           "     read, or with redirected input; --door32 with a drop file it cannot read\n"
+           "  3  no key came within the idle limit\n"
+           "  4  the caller's time (--door32) ran out\n"
            "\n"
            "Full documentation: the manual page mvgen(1), 'man mvgen'.\n";
 }
@@ -146,10 +192,23 @@ CommandLine parseCommandLine(int argc, char** argv) {
             requested.from = true;
             requested.form = optarg;
             break;
+        case idleLimitOption:
+            requested.idleSeconds = idleLimitSeconds(optarg);
+            if (requested.idleSeconds == 0) {
+                return usageError("invalid idle limit '" + std::string(optarg) +
+                                  "': SECONDS from 1 to 86400, or minutes as in 10m");
+            }
+            break;
+        case door32Option:
+            if (*optarg == '\0') return usageError("option '--door32' needs a FILE");
+            requested.dropFile = optarg;
+            break;
         case 'q': requested.quiet = true; break;
         case 'h': requested.help = true; break;
         case 'V': requested.version = true; break;
-        case ':': return usageError("option '" + std::string(argv[optind - 1]) + "' needs a FORM");
+        case ':':
+            return usageError("option '" + std::string(argv[optind - 1]) + "' needs " +
+                              argumentName(optopt));
         default: return usageError(refusedOption(argv[optind - 1]));
         }
     }

@@ -2,6 +2,7 @@
 
 // The command line: what the user asked mvgen to do.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct CommandLine {
     std::string form;                // --from
     std::vector<std::string> files;  // --check; "-" is standard input
     CheckOutput checkOutput = CheckOutput::report;
-    std::string error;  // what is wrong with the command line, one line
+    std::int64_t idleSeconds = 0;  // --idle-limit; 0: none
+    std::string dropFile;          // --door32; empty: none
+    std::string error;             // what is wrong with the command line, one line
 };
 
 // Parses the arguments with getopt_long.

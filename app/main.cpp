@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/command_line.hpp"
+#include "app/door_settings.hpp"
 #include "app/form_commands.hpp"
 #include "console/console.hpp"
 #include "console/locale.hpp"
@@ -31,12 +32,21 @@ int finishOutput(int status) {
     return status == 0 ? 1 : status;
 }
 
-[[noreturn]] void interview(const mvgen::ApplicationRecord& earlier, mvgen::TextRules rules) {
-    mvgen::startConsole(rules);
+[[noreturn]] void interview(const mvgen::ApplicationRecord& earlier, mvgen::TextRules rules,
+                            const mvgen::ConsoleSettings& settings) {
+    mvgen::startConsole(rules, settings);
     mvgen::runInterview(earlier);
 }
 
+int freshInterview(const mvgen::CommandLine& command, mvgen::TextRules rules) {
+    const std::optional<mvgen::ConsoleSettings> settings = mvgen::doorSettings(command);
+    if (!settings) return usageStatus;
+    interview({}, rules, *settings);
+}
+
 int fromForm(const mvgen::CommandLine& command, mvgen::TextRules rules) {
+    const std::optional<mvgen::ConsoleSettings> settings = mvgen::doorSettings(command);
+    if (!settings) return usageStatus;
     const std::optional<mvgen::ApplicationRecord> earlier =
         mvgen::earlierAnswers(command.form, rules);
     if (!earlier) return usageStatus;
@@ -48,7 +58,7 @@ int fromForm(const mvgen::CommandLine& command, mvgen::TextRules rules) {
                            "whole answer\n");
         return usageStatus;
     }
-    interview(*earlier, rules);
+    interview(*earlier, rules, *settings);
 }
 
 }  // namespace
@@ -59,7 +69,7 @@ int main(int argc, char** argv) {
     // answers, the form's cut and reading a form back.
     const mvgen::TextRules rules = mvgen::useLocaleTextRules();
     switch (command.action) {
-    case mvgen::Action::interview: interview({}, rules);
+    case mvgen::Action::interview: return freshInterview(command, rules);
     case mvgen::Action::fromForm: return fromForm(command, rules);
     case mvgen::Action::check:
         return finishOutput(mvgen::checkForms(command.files, command.checkOutput, rules));

@@ -57,11 +57,38 @@ struct Console {
     // How answers' bytes form characters, from the locale, in every mode.
     TextRules textRules = TextRules::utf8Columns;
     std::string step = "start";
+    CallLimits limits;
+    std::int64_t startMs = 0;      // when the console was started, for the call's length
+    std::int64_t lastInputMs = 0;  // when input last came, for the idle limit
 };
 
 Console console;
 
 bool breakWaiting() { return breakPending() || console.breakTyped; }
+
+bool idleLimited() { return console.limits.idleMs > 0; }
+bool lengthLimited() { return console.limits.lengthMs >= 0; }
+
+// The moment the next wait for input ends at the latest: the earlier of the
+// two limits; 0 for none.
+std::int64_t nextInputDeadline() {
+    std::int64_t deadline = 0;
+    if (idleLimited()) deadline = console.lastInputMs + console.limits.idleMs;
+    if (lengthLimited()) {
+        const std::int64_t end = console.startMs + console.limits.lengthMs;
+        if (deadline == 0 || end < deadline) deadline = end;
+    }
+    return deadline;
+}
+
+// Before a wait that may block: the limits apply to it.
+void limitNextWait() {
+    if (idleLimited() || lengthLimited()) setInputDeadline(nextInputDeadline());
+}
+
+void noteInputCame() {
+    if (idleLimited()) console.lastInputMs = monotonicMs();
+}
 
 // Reads the keys typed while output is written, without waiting; true when
 // a break key is among them.
@@ -73,9 +100,11 @@ bool takeKeysTypedMeanwhile() {
     case InputWait::endOfInput: console.inputEnded = true; return false;
     case InputWait::timeout:
     case InputWait::continued:
-    case InputWait::woken: return false;
+    case InputWait::woken:
+    case InputWait::deadline: return false;
     case InputWait::data: break;
     }
+    noteInputCame();
     for (const char c : console.input)
         feedKeyByte(console.decoder, static_cast<unsigned char>(c), console.decoded);
     for (const KeyPress& key : console.decoded) {
@@ -139,6 +168,22 @@ void discardTypedAhead() {
     console.keys.clear();
 }
 
+// A limit of the call ran out: the notice on a row of its own, then the
+// end, as after a hang-up (an unfinished form removed), with no key to wait
+// for.
+[[noreturn]] void endForTime() {
+    const bool timeUp =
+        lengthLimited() && monotonicMs() >= console.startMs + console.limits.lengthMs;
+    discardTypedAhead();
+    appendLineBreak(console.screen, console.output);
+    appendWrapped(console.screen,
+                  timeUp ? "Your time online is nearly up: this call ends now."
+                         : "No key has come for too long: this call ends now.",
+                  console.output);
+    appendLineBreak(console.screen, console.output);
+    leave(timeUp ? timeUpStatus : idleStatus);
+}
+
 [[noreturn]] void abortOnBreak() {
     discardTypedAhead();
     // What the line still holds to send goes too, as with the terminal's own
@@ -149,7 +194,7 @@ void discardTypedAhead() {
     abortProgram(AbortCause::breakKey);
 }
 
-enum class KeyRead { key, endOfInput, breakKey, continued, windowChanged };
+enum class KeyRead { key, endOfInput, breakKey, continued, windowChanged, deadline };
 
 // Takes a change of the window's size: the screen is as wide as the window
 // up to 80 columns from now on.
@@ -163,7 +208,8 @@ bool tookWindowChange() {
 // The next key press from the terminal, decoding its byte sequence. The
 // break key and a serial BREAK break at every wait. `continued`: the program
 // was stopped and continued, and the screen may need drawing again;
-// `windowChanged`: the window changed size, and so did the screen.
+// `windowChanged`: the window changed size, and so did the screen;
+// `deadline`: a limit of the call ran out.
 KeyRead readTerminalKey(KeyPress& key) {
     for (;;) {
         if (breakWaiting()) return KeyRead::breakKey;
@@ -181,8 +227,10 @@ KeyRead readTerminalKey(KeyPress& key) {
         bytes.clear();
         std::vector<KeyPress>& decoded = console.decoded;
         decoded.clear();
+        limitNextWait();
         switch (waitForInput(keyWaitMs(console.decoder), bytes)) {
         case InputWait::breakKey: return KeyRead::breakKey;
+        case InputWait::deadline: return KeyRead::deadline;
         case InputWait::continued: return KeyRead::continued;
         case InputWait::woken: break;
         case InputWait::timeout: flushPendingKeys(console.decoder, decoded); break;
@@ -191,6 +239,7 @@ KeyRead readTerminalKey(KeyPress& key) {
             flushPendingKeys(console.decoder, decoded);
             break;
         case InputWait::data:
+            noteInputCame();
             for (const char c : bytes)
                 feedKeyByte(console.decoder, static_cast<unsigned char>(c), decoded);
             break;
@@ -205,9 +254,14 @@ KeyRead readTerminalKey(KeyPress& key) {
 bool readMoreRedirected() {
     flushOutput();
     console.input.clear();
+    limitNextWait();
     switch (waitForInput(-1, console.input)) {
     case InputWait::breakKey: return false;
-    case InputWait::data: addRedirectedBytes(console.redirected, console.input); break;
+    case InputWait::deadline: endForTime();
+    case InputWait::data:
+        noteInputCame();
+        addRedirectedBytes(console.redirected, console.input);
+        break;
     case InputWait::timeout:
     case InputWait::continued: break;
     case InputWait::woken: (void)tookWindowChange(); break;
@@ -267,6 +321,7 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
         switch (readTerminalKey(key)) {
         case KeyRead::breakKey: leaveLine(view, editor); abortOnBreak();
         case KeyRead::endOfInput: leaveLine(view, editor); inputRanOut(operation);
+        case KeyRead::deadline: leaveLine(view, editor); endForTime();
         case KeyRead::continued:
         case KeyRead::windowChanged: drawLineAgain(view, editor); continue;
         case KeyRead::key: break;
@@ -303,6 +358,7 @@ std::string editLineSilently(std::string_view operation, std::string_view start)
         switch (readTerminalKey(key)) {
         case KeyRead::breakKey: abortOnBreak();
         case KeyRead::endOfInput: inputRanOut(operation);
+        case KeyRead::deadline: endForTime();
         case KeyRead::continued:
         case KeyRead::windowChanged: continue;
         case KeyRead::key: break;
@@ -370,8 +426,8 @@ void showRedoFromStart(LineVerdict verdict) {
     keepOutputBounded();
 }
 
-// Waits for the key of the exit acknowledgement: any key, a break, or the
-// end of input ends it.
+// Waits for the key of the exit acknowledgement: any key, a break, the end
+// of input, or a limit of the call ends it.
 void waitForAcknowledgement() {
     KeyPress key;
     for (KeyRead read = readTerminalKey(key);
@@ -384,11 +440,35 @@ void waitForAcknowledgement() {
 
 namespace {
 
-// A terminal on standard output: its capabilities from terminfo, its cells
-// by the text rules, its width from the window. Output that is no terminal
-// needs none of these and is written as it always was.
-void useTerminalOnOutput() {
-    console.terminal = lookUpTerminal(std::getenv("TERM"), ownTerminfoDirectory()).capabilities;
+// The ANSI-BBS description, the system's or the one that comes with mvgen;
+// the ANSI one where neither is found.
+TerminalCapabilities ansiBbsTerminal(const std::string& ownEntries) {
+    for (const char* name : {"ansi-bbs", "ansi"}) {
+        LookedUpTerminal looked = lookUpTerminal(name, ownEntries);
+        if (looked.entry == TerminalEntry::found) return looked.capabilities;
+    }
+    return baselineCapabilities();
+}
+
+// TERM names the terminal; where it names none, a door's drop file may.
+TerminalCapabilities terminalOfCaller(TerminalWithoutTerm withoutTerm) {
+    const char* term = std::getenv("TERM");
+    const std::string ownEntries = ownTerminfoDirectory();
+    if (term != nullptr && *term != '\0') return lookUpTerminal(term, ownEntries).capabilities;
+    switch (withoutTerm) {
+    case TerminalWithoutTerm::ecma48: break;
+    case TerminalWithoutTerm::textOnly: return textOnlyCapabilities();
+    case TerminalWithoutTerm::ansiBbs: return ansiBbsTerminal(ownEntries);
+    }
+    return baselineCapabilities();
+}
+
+// A terminal on standard output: its capabilities from terminfo (or, where
+// TERM names none, from a door's drop file), its cells by the text rules,
+// its width from the window. Output that is no terminal needs none of these
+// and is written as it always was.
+void useTerminalOnOutput(TerminalWithoutTerm withoutTerm) {
+    console.terminal = terminalOfCaller(withoutTerm);
     console.screen = terminalScreen(console.terminal, terminalColumns(), console.textRules);
     console.decoder.terminal = &console.terminal;
     watchWindowSize();
@@ -396,10 +476,13 @@ void useTerminalOnOutput() {
 
 }  // namespace
 
-void startConsole(TextRules textRules) {
+void startConsole(TextRules textRules, const ConsoleSettings& settings) {
     console.textRules = textRules;
     console.decoder.rules = textRules;
     console.redirected.rules = textRules;
+    console.limits = settings.limits;
+    console.startMs = monotonicMs();
+    console.lastInputMs = console.startMs;
     const bool inTerminal = inputIsTerminal();
     const bool outTerminal = outputIsTerminal();
     console.screen.kind = outTerminal ? OutputKind::terminal : OutputKind::plain;
@@ -411,7 +494,7 @@ void startConsole(TextRules textRules) {
     console.output.reserve(outputRoom);
     console.input.reserve(inputRoom);
     console.redirected.buffer.reserve(inputRoom);
-    if (outTerminal) useTerminalOnOutput();
+    if (outTerminal) useTerminalOnOutput(settings.withoutTerm);
     takeOverTerminal();
     if (inputMarksBreaks()) console.decoder.marking = ByteMarking::breakAndFF;
 }
@@ -477,6 +560,7 @@ void waitForKey() {
         case KeyRead::key: return;
         case KeyRead::endOfInput: endProgram();
         case KeyRead::breakKey: abortOnBreak();
+        case KeyRead::deadline: endForTime();
         case KeyRead::continued:
         case KeyRead::windowChanged: break;
         }

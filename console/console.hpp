@@ -4,6 +4,7 @@
 // these primitives. They are the only code that touches standard input,
 // standard output and the terminal's modes.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,39 @@
 
 namespace mvgen {
 
+// The terminal to draw for where TERM names none (unset or empty).
+enum class TerminalWithoutTerm {
+    ecma48,    // plain ECMA-48 (a serial or modem line)
+    textOnly,  // moves only by CR, BS and LF: drawn for as TERM=dumb is
+    ansiBbs,   // a BBS caller's ANSI terminal
+};
+
+// How long a call may last, for a door: off unless set. A limit that ends
+// the call writes a notice on a row of its own, removes an unfinished form,
+// restores the terminal and ends with the limit's status, without the exit
+// acknowledgement.
+struct CallLimits {
+    // A wait for input that gets no byte for this long ends the call with
+    // idleStatus; 0: waits without limit.
+    std::int64_t idleMs = 0;
+    // The call ends with timeUpStatus this long after startConsole; -1: no
+    // limit.
+    std::int64_t lengthMs = -1;
+};
+
+constexpr int idleStatus = 3;
+constexpr int timeUpStatus = 4;
+
+struct ConsoleSettings {
+    TerminalWithoutTerm withoutTerm = TerminalWithoutTerm::ecma48;
+    CallLimits limits;
+};
+
 // Takes over the console: snapshots the terminal's modes, switches a terminal
 // on standard input to raw keys, installs the signal handlers. The text
-// rules (console/locale.hpp) hold for every answer, typed or redirected.
-// Call once, before anything is shown.
-void startConsole(TextRules textRules);
+// rules (console/locale.hpp) hold for every answer, typed or redirected;
+// the settings are a door's. Call once, before anything is shown.
+void startConsole(TextRules textRules, const ConsoleSettings& settings = {});
 
 // Clears the text area; the cursor goes to row 1, column 1.
 void clearScreen();

@@ -67,6 +67,13 @@ const TerminalCapabilities& noCapabilities() {
     return none;
 }
 
+TerminalCapabilities textOnlyCapabilities() {
+    TerminalCapabilities text;
+    text.left = "\b";
+    text.lastColumn = LastColumn::wraps;
+    return text;
+}
+
 bool canMoveLeft(const TerminalCapabilities& capabilities) {
     return !capabilities.left.empty() || capabilities.leftBy.present() ||
            capabilities.toColumn.present();

@@ -92,6 +92,12 @@ TerminalCapabilities baselineCapabilities();
 // No sequence at all: what output that is no terminal has.
 const TerminalCapabilities& noCapabilities();
 
+// A terminal that moves only by carriage return, backspace and line feed
+// (a BBS caller whose software speaks plain ASCII): no clearing, erasing or
+// moving up, so it is drawn for as a "dumb" one is. It wraps at once after
+// its last column, as such software does.
+TerminalCapabilities textOnlyCapabilities();
+
 // Whether the terminal can move the cursor left at all (a "dumb" terminal
 // cannot: only a carriage return goes back).
 bool canMoveLeft(const TerminalCapabilities& capabilities);

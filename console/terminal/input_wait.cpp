@@ -1,5 +1,6 @@
 // Waiting for input: the keys from the terminal, or the events that end a
-// wait (a break, a continue, a wake-up), and the pipe that brings those.
+// wait (a break, a continue, a wake-up, the deadline), and the pipe that
+// brings those.
 
 #include "console/terminal/terminal.hpp"
 
@@ -42,6 +43,7 @@ namespace {
 
 using terminal_internal::applyRawModes;
 using terminal_internal::drainWakePipe;
+using terminal_internal::inputDeadlinePassed;
 using terminal_internal::state;
 using terminal_internal::stopNudging;
 
@@ -69,6 +71,10 @@ bool takeEvent(InputWait& event) {
         state.woken = 0;
         stopNudging();
         event = InputWait::woken;
+        return true;
+    }
+    if (inputDeadlinePassed()) {
+        event = InputWait::deadline;
         return true;
     }
     return false;

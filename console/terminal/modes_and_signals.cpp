@@ -212,6 +212,7 @@ void takeOverTerminal() {
     install(SIGTSTP, onStopSignal);
     install(SIGCONT, onContinueSignal);
     terminal_internal::setUpReadNudge();
+    terminal_internal::setUpInputDeadline();
     (void)signal(SIGPIPE, SIG_IGN);
     (void)signal(SIGXFSZ, SIG_IGN);
     // TCSANOW keeps what was typed ahead for the first prompt.

@@ -7,8 +7,8 @@
 // signal that must end the wait (a break, a continue, a window change) can
 // come just before the read begins, too late to interrupt it. Its handler
 // then starts this timer, whose signal interrupts reads every few
-// milliseconds until the wait has taken what the handler set. Nothing else
-// uses SIGALRM.
+// milliseconds until the wait has taken what the handler set. Only the
+// input deadline's timer (input_deadline.cpp) uses SIGALRM besides.
 
 #include "console/terminal/terminal_state.hpp"
 

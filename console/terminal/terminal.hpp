@@ -3,8 +3,9 @@
 // The console's contact with the operating system: the terminal's modes,
 // the signals, waiting for input, and writing output. Nothing here draws.
 // Each job has a file of its own (modes_and_signals.cpp, input_wait.cpp,
-// output.cpp); terminal_state.hpp holds what they share.
+// input_deadline.cpp, output.cpp); terminal_state.hpp holds what they share.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,14 +46,24 @@ void discardTerminalInput();
 // to what reads the terminal next.
 void takeRestOfEnter(int timeoutMs);
 
-enum class InputWait { data, timeout, endOfInput, breakKey, continued, woken };
+enum class InputWait { data, timeout, endOfInput, breakKey, continued, woken, deadline };
 
 // Waits up to `timeoutMs` milliseconds (-1: without limit, 0: not at all)
-// for input bytes, appending them to `bytes`, or for a break. `continued`:
+// for input bytes, appending them to `bytes`, or for a break, or until the
+// deadline (setInputDeadline) passes. `continued`:
 // the program was stopped and continued meanwhile, so the screen may need
 // drawing again. `woken`: wakeInputWait was called (the window changed
 // size, say: console/terminal/window.hpp).
 InputWait waitForInput(int timeoutMs, std::string& bytes);
+
+// The monotonic clock, in milliseconds.
+std::int64_t monotonicMs();
+
+// From now on a wait for input that is still going at `moment` (of
+// monotonicMs) ends with `deadline`, until another moment is set; 0: waits
+// without a deadline. Moving the deadline later costs no system call: the
+// timer set for the earlier moment moves it when it comes.
+void setInputDeadline(std::int64_t moment);
 
 // Wakes a waitForInput that blocks, or makes the next one return at once;
 // safe in a signal handler.

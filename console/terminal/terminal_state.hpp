@@ -51,6 +51,11 @@ void setUpReadNudge();
 void startNudging();  // async-signal-safe
 void stopNudging();
 
+// input_deadline.cpp: the timer that ends a wait at the input deadline.
+void setUpInputDeadline();
+// Whether the deadline has passed; sets its timer when that is due.
+bool inputDeadlinePassed();
+
 // output.cpp: how output goes out on the line that standard output is: how
 // many bytes between two looks at the input, and at what pace.
 void setUpOutputForLine();

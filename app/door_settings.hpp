@@ -1,0 +1,18 @@
+#pragma once
+
+// What the command line's door options (--idle-limit, --door32) make of
+// the console: the limits of the call and, from a drop file, the caller's
+// terminal where TERM names none.
+
+#include <optional>
+
+#include "app/command_line.hpp"
+#include "console/console.hpp"
+
+namespace mvgen {
+
+// The settings for the interview; nullopt after one line on standard error
+// saying why the drop file cannot be used.
+std::optional<ConsoleSettings> doorSettings(const CommandLine& command);
+
+}  // namespace mvgen

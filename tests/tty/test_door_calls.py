@@ -1,0 +1,194 @@
+"""A door's call: the idle limit, and the DOOR32.SYS drop file that BBS
+software hands a door (the caller's terminal, the time left, errors)."""
+
+import math
+import os
+import shutil
+import tempfile
+import unittest
+
+import tty_harness as h
+from tty_harness import deadlines
+
+NAME = h.PERSONAL_PROMPTS[0]
+IDLE_NOTICE = "No key has come for too long: this call ends now."
+TIME_UP_NOTICE = "Your time online is nearly up: this call ends now."
+DROP_FILE = "door32.sys"
+DOOR = os.path.join(os.path.dirname(os.path.dirname(h.HERE)), "door", "mvgen-door")
+
+
+def limit_seconds(value):
+    """A limit for mvgen that the time scale stretches as it does deadlines,
+    so that a slow build is not cut off before the test has begun."""
+    return math.ceil(deadlines.seconds(value))
+
+
+def drop_file(minutes_left="60", emulation="1", node="3", lines=11):
+    values = ["2", "0", "38400", "Lighthouse BBS 1.0", "17", "Ann Example", "annex", "30",
+              minutes_left, emulation, node]
+    return "".join(line + "\r\n" for line in values[:lines]).encode()
+
+
+def with_drop_file(content):
+    def prepare(directory):
+        if content is not None:
+            with open(os.path.join(directory, DROP_FILE), "wb") as stream:
+                stream.write(content)
+    return prepare
+
+
+class IdleLimit(unittest.TestCase):
+    def check_ended_idle(self, session):
+        self.assertEqual(session.wait_end(timeout=30), {"exit": 3}, session.dump())
+        session.check_modes_restored()
+        row = session.find_row(IDLE_NOTICE)
+        session.check(row is not None and session.row(row) == IDLE_NOTICE.ljust(h.COLUMNS),
+                      "the notice is not on a row of its own")
+        self.assertEqual(os.listdir(session.workdir), [])
+
+    def test_a_wait_without_a_key_ends_the_call(self):
+        limit = "--idle-limit=%d" % limit_seconds(2)
+        with self.subTest(wait="the title's key"):
+            with h.Session(arguments=[limit]).start() as session:
+                self.check_ended_idle(session)
+        with self.subTest(wait="an answer half typed"):
+            with h.session_at(h.GATE + h.personal_steps()[:1], NAME, arguments=[limit]) as session:
+                session.send("Sam")
+                self.check_ended_idle(session)
+                self.assertIsNotNone(session.find_row(NAME + "Sam"), session.dump())
+
+    def test_each_key_gives_the_caller_the_limit_again(self):
+        seconds = limit_seconds(2)
+        with h.session_at(h.GATE + h.personal_steps()[:1], NAME,
+                          arguments=["--idle-limit=%ds" % seconds]) as session:
+            # Eight keys, a quarter of the limit apart: the last comes well
+            # after the limit has passed since the first.
+            session.send_spaced(b"Sam Samp", seconds / 4)
+            self.assertIsNone(session.status(), session.dump())
+            self.check_ended_idle(session)
+            self.assertEqual(session.text(session.find_row(NAME)), NAME + "Sam Samp",
+                             session.dump())
+
+
+ASCII_CALLER = h.Terminal("ASCII caller", None, h.NO_MOVES, wraps_at_once=True,
+                          keys={"home": b"\x01", "end": b"\x05", "backspace": b"\x08"})
+ANSI_CALLER = h.Terminal("ANSI caller", None, wraps_at_once=True,
+                         keys={"insert": b"\x1b[@", "delete": b"\x1b\x7f", "backspace": b"\x08"})
+XTERM = h.XTERM
+VT100 = h.TERMINALS[1]
+
+
+def edit_the_name(session):
+    """Types a name, then a letter inserted before it: the bytes that the
+    insert cost, and the screen after it."""
+    session.wait_prompt(NAME)
+    session.send("Sam Sample")
+    session.settle()
+    before = len(session.received)
+    session.send(session.key["home"] + session.key["insert"] + b"X")
+    session.settle()
+    return bytes(session.received[before:])
+
+
+def text_only(test, session):
+    edit_the_name(session)
+    # The answer again, on a row of its own, the cursor behind it.
+    test.assertEqual(session.before_cursor(), "XSam Sample", session.dump())
+    test.assertNotIn(b"\x1b", bytes(session.received), session.dump())
+    session.check_nothing_lacked()
+
+
+def inserts_a_character(test, session):
+    sent = edit_the_name(session)
+    test.assertIn(b"\x1b[@", sent, session.dump())
+    session.check_line(NAME, "XSam Sample", 1)
+    session.check_nothing_lacked()
+
+
+def writes_the_rest_again(test, session):
+    sent = edit_the_name(session)
+    test.assertNotIn(b"\x1b[@", sent, session.dump())
+    session.check_line(NAME, "XSam Sample", 1)
+    session.check_nothing_lacked()
+
+
+class DropFiles(unittest.TestCase):
+    def test_the_emulation_picks_the_terminal_where_term_names_none(self):
+        cases = [
+            ("ASCII", "0", ASCII_CALLER, text_only),
+            ("ANSI", "1", ANSI_CALLER, inserts_a_character),
+            ("Avatar", "2", ANSI_CALLER, inserts_a_character),
+            ("RIP", "3", ANSI_CALLER, inserts_a_character),
+            ("MaxGraphics", "4", ANSI_CALLER, inserts_a_character),
+            ("ASCII, TERM=xterm", "0", XTERM, inserts_a_character),
+            ("ANSI, TERM=vt100", "1", VT100, writes_the_rest_again),
+        ]
+        for name, emulation, terminal, check in cases:
+            with self.subTest(name):
+                with h.session_at(h.GATE + h.personal_steps()[:1], NAME, terminal=terminal,
+                                  prepare=with_drop_file(drop_file(emulation=emulation)),
+                                  arguments=["--door32=" + DROP_FILE]) as session:
+                    check(self, session)
+
+    def test_the_call_ends_with_a_notice_before_the_time_runs_out(self):
+        # The notice comes a minute ahead: with a minute or less left, at
+        # the first wait.
+        for minutes in ("1", "0"):
+            with self.subTest(minutes_left=minutes):
+                session = h.Session(prepare=with_drop_file(drop_file(minutes_left=minutes)),
+                                    arguments=["--door32=" + DROP_FILE])
+                with session:
+                    self.assertEqual(session.wait_end(), {"exit": 4}, session.dump())
+                    session.check_modes_restored()
+                    self.assertEqual(session.text(1), "Morva Application Generator v.2.6",
+                                     session.dump())
+                    row = session.find_row(TIME_UP_NOTICE)
+                    session.check(row is not None and session.cursor() == (row + 1, 1),
+                                  "the notice is not the last row")
+
+    def test_a_drop_file_that_cannot_be_used_is_refused_before_anything_is_shown(self):
+        cases = [
+            ("missing", None, DROP_FILE + ": cannot open: No such file or directory"),
+            ("ten lines", drop_file(lines=10),
+             DROP_FILE + ": not a DOOR32.SYS drop file: fewer than 11 lines"),
+            ("time left not a number", drop_file(minutes_left="lots"),
+             DROP_FILE + ":9: the caller's time left is not a whole number of minutes"),
+            ("node not a number", drop_file(node="node1"),
+             DROP_FILE + ":11: the node is not a whole number"),
+        ]
+        for name, content, message in cases:
+            with self.subTest(name):
+                with h.Session(prepare=with_drop_file(content),
+                               arguments=["--door32=" + DROP_FILE]) as session:
+                    self.assertEqual(session.wait_end(), {"exit": 2}, session.dump())
+                    # Standard error shares the terminal here: its one line
+                    # is all there is.
+                    self.assertEqual([session.text(n) for n in (1, 2)], ["mvgen: " + message, ""],
+                                     session.dump())
+                    session.check_modes_restored()
+                    self.assertEqual(session.cursor(), (2, 1), session.dump())
+
+
+class DoorScript(unittest.TestCase):
+    def test_under_bbs_software_the_call_takes_the_drop_files_node(self):
+        state = tempfile.mkdtemp(prefix="mvgen-bbs-")
+        self.addCleanup(shutil.rmtree, state, True)
+        calls = os.path.join(state, "calls")
+        # The drop file as BBS software names it: in the directory the door
+        # is started in.
+        door = ["/bin/sh", DOOR, "--state", state, "--mvgen", h.BINARY, "--door32", DROP_FILE]
+        with h.Session(terminal=ASCII_CALLER, via=lambda _session, _command: door,
+                       prepare=with_drop_file(drop_file(emulation="0", node="7"))) as session:
+            session.wait_key_wait()
+            self.assertRegex(" ".join(os.listdir(calls)), r"^node7\.\w{6}$")
+            session.send(" ")
+            session.answer(h.GATE[1][0], "N")
+            # After the refusal the board's own screen follows at once: no
+            # key is awaited.
+            session.wait_for(lambda: not session.child.isalive(), "the door to end")
+            self.assertEqual(os.listdir(calls), [])
+            self.assertNotIn(b"\x1b", bytes(session.received), session.dump())
+
+
+if __name__ == "__main__":
+    unittest.main()
