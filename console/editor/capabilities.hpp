@@ -33,13 +33,16 @@ std::string expandCounted(const CountedSequence& sequence, int count);
 // How the terminal treats a character written in its last column.
 enum class LastColumn {
     // The cursor waits there; the next character goes to the next row, a
-    // line break only moves down (terminfo's am with xenl, or no am).
+    // line break only moves down (terminfo's am with xenl). A terminal that
+    // does not wrap at all (no am) is drawn on the same way: the program
+    // breaks every row itself, so the next character never lands there.
     waits,
     // The cursor goes on to column 1 of the next row at once (am without
     // xenl): a line break there would leave an empty row.
     wraps,
-    // Either of the two (a terminal nothing is known of): the program
-    // writes so that both end in the same place.
+    // Any of the three (a terminal nothing is known of): no row end can be
+    // both written and left the same way on all of them, so the program
+    // never writes in that column.
     unknown,
 };
 

@@ -75,7 +75,6 @@ void writeCell(LineView& view, std::string_view shown, int cells, std::string& o
         view.pendingWrap = false;
         view.rowsShown = std::max(view.rowsShown, view.cursorCell / view.width + 1);
     }
-    view.wrapUnsettled = false;
     out += shown;
     view.cursorCell += cells;
     if (view.cursorCell % view.width != 0) return;
@@ -85,7 +84,6 @@ void writeCell(LineView& view, std::string_view shown, int cells, std::string& o
     }
     // The terminal went on to the next row (and scrolled, on the last one).
     view.rowsShown = std::max(view.rowsShown, view.cursorCell / view.width + 1);
-    view.wrapUnsettled = view.lastColumn == LastColumn::unknown;
 }
 
 void writeBlanks(LineView& view, std::size_t count, std::string& out) {
@@ -105,25 +103,6 @@ void writeCharacters(LineView& view, const LineEditor& editor, std::size_t first
         writeCell(view, shownCharacter(cells, bytes), cells.cells, out);
         offset += editor.lengths[i];
     }
-}
-
-// On a terminal that may or may not wrap at once, the cursor at a row's end
-// is made to stand in column 1 of the next row whichever it does: writing
-// what belongs in that cell and a carriage return ends there on both.
-void settleWrap(LineView& view, const LineEditor& editor, std::string& out) {
-    if (!view.wrapUnsettled) return;
-    const int rowStart = view.cursorCell;
-    const std::size_t total = characterTotal(editor);
-    const std::size_t index = characterAtCell(view, total, rowStart);
-    if (index < total) {
-        writeCharacters(view, editor, index, index + 1, out);
-    } else {
-        writeCell(view, " ", 1, out);
-    }
-    out += terminalOf(view).carriageReturn;
-    view.cursorCell = rowStart;
-    view.wrapUnsettled = false;
-    view.pendingWrap = false;
 }
 
 // The bytes of the characters shown in cells [from, to), all on one row,
@@ -152,7 +131,6 @@ std::string shownBytes(const LineView& view, const LineEditor& editor, std::size
 // Moves the cursor to a cell on a row that the screen shows already.
 void moveOnShownRows(LineView& view, const LineEditor& editor, std::size_t rewritable, int cell,
                      std::string& out) {
-    settleWrap(view, editor, out);
     if (cell == view.cursorCell) return;
     const CursorPlace from = placeOf(view, view.cursorCell, view.pendingWrap);
     const CursorPlace to = placeOf(view, cell, false);
@@ -207,8 +185,7 @@ void moveCursor(LineView& view, const LineEditor& editor, std::size_t rewritable
 
 // Blanks the cells behind the line that showed characters before an edit
 // shortened it; the cursor stands behind the line's last character.
-void clearLeftover(LineView& view, const LineEditor& editor, int leftoverEnd, std::string& out) {
-    settleWrap(view, editor, out);
+void clearLeftover(LineView& view, int leftoverEnd, std::string& out) {
     const int endCell = view.cursorCell;
     if (leftoverEnd <= endCell) return;
     const auto count = static_cast<std::size_t>(leftoverEnd - endCell);
@@ -273,7 +250,6 @@ std::size_t nextRowStart(const LineView& view, std::size_t index) {
 void standOnShownCell(LineView& view, const LineEditor& editor, std::size_t rewritable, int cell,
                       std::string& out) {
     moveCursor(view, editor, rewritable, cell, out);
-    settleWrap(view, editor, out);
     if (view.pendingWrap) {
         out += "\r\n";
         view.pendingWrap = false;
@@ -355,7 +331,7 @@ void shiftRowsLeft(LineView& view, const LineEditor& editor, std::size_t from, s
             writeCharacters(view, editor, index, newEnd, out);
             const std::size_t leftover = oldEnd - std::max(newEnd, index);
             if (leftover > 0) {
-                if (view.pendingWrap || view.wrapUnsettled) {
+                if (view.pendingWrap) {
                     standOnShownCell(view, editor, rewritable, view.cursorCell, out);
                 }
                 if (leftover <= 2 || terminal.eraseToRowEnd.empty()) {
@@ -404,7 +380,7 @@ void drawFrom(LineView& view, const LineEditor& editor, std::size_t firstChanged
             // may be written again on the way.
             moveCursor(view, editor, std::min(oldShown, from), cellBehind(view, editor, from), out);
             writeCharacters(view, editor, from, total, out);
-            clearLeftover(view, editor, view.shownEnd, out);
+            clearLeftover(view, view.shownEnd, out);
         }
         rememberShown(view, editor);
     }
@@ -430,7 +406,6 @@ void drawWithoutMoves(LineView& view, const LineEditor& editor, const EditResult
                                 view.cursorCell % view.width == 0;
         if (!atRowStart) out += "\r\n";
         view.pendingWrap = false;
-        view.wrapUnsettled = false;
         view.startCell = 0;
         view.cursorCell = 0;
         view.rowsShown = 1;
@@ -495,7 +470,6 @@ void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& 
         return;
     }
     moveCursor(view, editor, total, cell, out);
-    settleWrap(view, editor, out);
 }
 
 ScreenModel screenAfterLine(const LineView& view, const ScreenModel& before) {

@@ -23,15 +23,12 @@ namespace mvgen {
 struct LineView {
     std::reference_wrapper<const TerminalCapabilities> capabilities = noCapabilities();
     int width = screenWidth;
-    LastColumn lastColumn = LastColumn::waits;
+    LastColumn lastColumn = LastColumn::waits;  // as the screen model's: never unknown
     TextRules rules = TextRules::utf8Columns;
     int startCell = 0;
     int cursorCell = 0;        // logical cell of the cursor
     bool pendingWrap = false;  // the cursor waits in the last column of the row before
-    // The cursor reached a row's end on a terminal that may or may not have
-    // gone on to the next row (LastColumn::unknown): settled before a move.
-    bool wrapUnsettled = false;
-    int rowsShown = 1;  // rows from the first that exist on the screen
+    int rowsShown = 1;         // rows from the first that exist on the screen
     // The line as the screen shows it, to tell an edit that only shifted
     // the rest of the line from one that changed it.
     std::string shownText;

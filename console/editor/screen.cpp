@@ -47,17 +47,6 @@ std::string horizontalMove(const TerminalCapabilities& terminal, int from, int t
     return best;
 }
 
-// Written bytes took the terminal's cursor to the end of a row. On a
-// terminal that may or may not wrap there at once, a blank in column 1 of
-// the next row and a carriage return leave it in column 1 of that row on
-// both kinds.
-void settleWrap(const ScreenModel& screen, std::string& out) {
-    if (screen.kind != OutputKind::terminal || screen.lastColumn != LastColumn::unknown) return;
-    if (!screen.pendingWrap) return;
-    out += ' ';
-    out += terminalOf(screen).carriageReturn;
-}
-
 // Whether a blank written now lands on a cell known to be blank.
 bool canHoldBlank(const ScreenModel& screen) {
     return screen.kind == OutputKind::terminal && screen.rowAheadBlank && !screen.pendingWrap;
@@ -78,12 +67,6 @@ void advanceColumns(ScreenModel& screen, int count) {
     }
 }
 
-// Moves over characters written now.
-void advanceWritten(ScreenModel& screen, int count, std::string& out) {
-    advanceColumns(screen, count);
-    settleWrap(screen, out);
-}
-
 void holdBlanks(ScreenModel& screen, int count) {
     screen.heldBlanks += count;
     advanceColumns(screen, count);
@@ -93,7 +76,7 @@ void holdBlanks(ScreenModel& screen, int count) {
 void appendAsciiRun(ScreenModel& screen, std::string_view run, std::string& out) {
     if (!canHoldBlank(screen)) {
         out += run;
-        advanceWritten(screen, static_cast<int>(run.size()), out);
+        advanceColumns(screen, static_cast<int>(run.size()));
         return;
     }
     while (!run.empty()) {
@@ -106,15 +89,9 @@ void appendAsciiRun(ScreenModel& screen, std::string_view run, std::string& out)
         const std::size_t others = std::min(run.find(' '), run.size());
         sendHeldBlanks(screen, out);
         out += run.substr(0, others);
-        advanceWritten(screen, static_cast<int>(others), out);
+        advanceColumns(screen, static_cast<int>(others));
         run.remove_prefix(others);
     }
-}
-
-LastColumn lastColumnAt(const TerminalCapabilities& capabilities, int columns) {
-    // Wider than the screen's 80 columns, the terminal never wraps at column
-    // 80 of its own; the program breaks the line there itself.
-    return columns > screenWidth ? LastColumn::waits : capabilities.lastColumn;
 }
 
 int widthFor(int columns) {
@@ -123,13 +100,32 @@ int widthFor(int columns) {
     return columns <= 0 ? screenWidth : std::clamp(columns, narrowest, screenWidth);
 }
 
+// The columns the program writes in, and what the terminal does behind the
+// last of them.
+void layOutFor(ScreenModel& screen, const TerminalCapabilities& capabilities, int columns) {
+    screen.width = widthFor(columns);
+    if (columns > screenWidth) {
+        // Wider than the screen's 80 columns, the terminal never wraps at
+        // column 80 of its own; the program breaks the line there itself.
+        screen.lastColumn = LastColumn::waits;
+        return;
+    }
+    screen.lastColumn = capabilities.lastColumn;
+    if (screen.lastColumn == LastColumn::unknown) {
+        // Its last column stays unused: the cursor behind the column before
+        // it stands in that last column on every kind of terminal, and the
+        // program breaks each row there itself.
+        --screen.width;
+        screen.lastColumn = LastColumn::waits;
+    }
+}
+
 }  // namespace
 
 ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns, TextRules rules) {
     ScreenModel screen;
     screen.kind = OutputKind::terminal;
-    screen.width = widthFor(columns);
-    screen.lastColumn = lastColumnAt(capabilities, columns);
+    layOutFor(screen, capabilities, columns);
     screen.rules = rules;
     screen.capabilities = capabilities;
     const CountedSequence& forward = capabilities.rightBy;
@@ -141,8 +137,7 @@ ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns
 
 void resizeScreen(ScreenModel& screen, int columns) {
     if (screen.kind != OutputKind::terminal) return;
-    screen.width = widthFor(columns);
-    screen.lastColumn = lastColumnAt(terminalOf(screen), columns);
+    layOutFor(screen, terminalOf(screen), columns);
     if (screen.column > screen.width) {
         screen.column = screen.width;
         screen.pendingWrap = false;
@@ -177,7 +172,6 @@ void sendHeldBlanks(ScreenModel& screen, std::string& out) {
     // that.
     if (held > 1) out += blanksOrForward(screen.forward, held - 1);
     out += ' ';
-    settleWrap(screen, out);
 }
 
 int roomLeft(const ScreenModel& screen) {
@@ -187,11 +181,10 @@ int roomLeft(const ScreenModel& screen) {
 void appendLineBreak(ScreenModel& screen, std::string& out) {
     // Whether the terminal's cursor went on to the next row by itself: only
     // when the characters up to the last column were written.
-    bool wrapped = screen.pendingWrap && screen.lastColumn != LastColumn::waits;
+    bool wrapped = screen.pendingWrap && screen.lastColumn == LastColumn::wraps;
     if (screen.heldBlanks > 0) {
         if (heldBlanksFillRow(screen)) {
             out.append(static_cast<std::size_t>(screen.heldBlanks), ' ');
-            settleWrap(screen, out);
         } else {
             wrapped = false;
         }
@@ -268,12 +261,12 @@ void appendCharacter(ScreenModel& screen, std::string_view bytes, std::string& o
         // character on the next row.
         sendHeldBlanks(screen, out);
         out += ' ';
-        advanceWritten(screen, 1, out);
+        advanceColumns(screen, 1);
         appendLineBreak(screen, out);
     }
     sendHeldBlanks(screen, out);
     out += shownCharacter(cells, bytes);
-    advanceWritten(screen, cells.cells, out);
+    advanceColumns(screen, cells.cells);
 }
 
 void appendWrapped(ScreenModel& screen, std::string_view text, std::string& out) {

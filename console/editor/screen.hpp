@@ -36,8 +36,8 @@ struct CursorForward {
 // the cursor is in the pending-wrap state: the next character goes to
 // column 1 of the next row, while a line break only moves to the next row.
 // On a terminal whose cursor goes on to the next row at once (`lastColumn`
-// wraps or unknown), the cursor already stands in column 1 of that row in
-// this state, and a line break writes nothing.
+// wraps), the cursor already stands in column 1 of that row in this state,
+// and a line break writes nothing.
 //
 // On a terminal the model also knows where the screen is blank: the rest of
 // the cursor's row, and every row below it, once the screen was cleared and
@@ -56,7 +56,10 @@ struct ScreenModel {
     int heldBlanks = 0;           // blanks in the model not sent yet
     CursorForward forward;
     int width = screenWidth;
-    // How the terminal treats its last column, when `width` is its last.
+    // How the terminal treats the cell behind the last column the program
+    // writes in (`width`): waits or wraps, never unknown. Where the terminal's
+    // wrap is unknown, `width` stops one column short of the terminal's last,
+    // and the program breaks every row itself, as for a terminal that waits.
     LastColumn lastColumn = LastColumn::waits;
     TextRules rules = TextRules::utf8Columns;
     // The terminal's sequences; none for output that is no terminal.
@@ -64,7 +67,8 @@ struct ScreenModel {
 };
 
 // The model for a terminal with these capabilities and `columns` columns
-// (0: unknown, taken as 80): as wide as the terminal up to 80 columns.
+// (0: unknown, taken as 80): as wide as the terminal up to 80 columns, one
+// column less where the terminal's wrap is unknown.
 ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns, TextRules rules);
 
 // The same terminal, grown or shrunk to `columns`; the cursor stays within

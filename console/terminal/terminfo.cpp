@@ -145,8 +145,11 @@ TerminalCapabilities capabilitiesOfEntry() {
 }
 
 bool loadEntry(const char* term) {
+    // The entry of a teletype (hc) loads all the same, though setupterm
+    // answers that curses cannot use it: the status tells it was found.
     int status = 0;
-    return setupterm(term, STDOUT_FILENO, &status) == 0 && status == 1;
+    (void)setupterm(term, STDOUT_FILENO, &status);
+    return status == 1 && cur_term != nullptr;
 }
 
 // The entry from the program's own directory: libtinfo searches $TERMINFO

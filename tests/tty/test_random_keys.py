@@ -189,9 +189,9 @@ STARTS = [
 
 
 # The terminals the streams run on, in turn: an xterm, one without insert
-# and delete character or an absolute column, and one that wraps at once
-# after the last column.
-TERMINALS = [h.XTERM] + [t for t in h.TERMINALS if t.name in ("vt100", "ansi")]
+# and delete character or an absolute column, one that wraps at once after
+# the last column, and one without a TERM that does not wrap at all.
+TERMINALS = [h.XTERM] + [t for t in h.TERMINALS if t.name in ("vt100", "ansi", "unset, no wrap")]
 
 
 class RandomKeys(unittest.TestCase):
@@ -235,7 +235,8 @@ class RandomKeys(unittest.TestCase):
         session.wait_text(ACKNOWLEDGEMENT)
         # "*Break*" stands right behind the text, the acknowledgement below.
         shown = prompt + text + "*Break*"
-        rows = [shown[start:start + h.COLUMNS] for start in range(0, len(shown), h.COLUMNS)]
+        width = session.line_width()
+        rows = [shown[start:start + width] for start in range(0, len(shown), width)]
         first = next(n for n in range(1, h.ROWS + 1) if session.row(n).startswith(prompt))
         self.assertEqual([session.text(first + n) for n in range(len(rows) + 1)],
                          [row.rstrip() for row in rows] + [ACKNOWLEDGEMENT], session.dump())

@@ -86,7 +86,7 @@ class Terminals(unittest.TestCase):
                 session.send("\r")
             session.wait_prompt(h.REVIEW_QUESTION)
             expected = [row for label, value in zip(LABELS, answers)
-                        for row in by_writing_rule(label, value)]
+                        for row in by_writing_rule(label, value, session.line_width())]
             first = max(n for n in range(1, h.ROWS + 1) if session.row(n).startswith(LABELS[0]))
             self.assertEqual([session.text(first + n) for n in range(len(expected))], expected,
                              session.dump())

@@ -64,16 +64,20 @@ class Terminal:
     """A kind of terminal for the emulator to be: the TERM it gives mvgen
     (None: unset), the screen operations it lacks (pyte's names; a lacked
     sequence changes nothing and is recorded, so a test can say that mvgen
-    never sent it), whether it wraps at once after the last column (no
-    pending wrap), and the bytes its keys send where they differ from an
-    xterm's."""
+    never sent it), what it does with a character in its last column
+    ("waits" there for the next one, "wraps" to the next row at once, or
+    "stays" there, no wrap at all, so that the next one overwrites it), and
+    the bytes its keys send where they differ from an xterm's. mvgen knows
+    how it wraps from its TERM; `wrap_known` False says that mvgen runs
+    without one behind a client that has a TERM of its own."""
 
-    def __init__(self, name, term, lacks=(), wraps_at_once=False, keys=None):
+    def __init__(self, name, term, lacks=(), last_column="waits", keys=None, wrap_known=None):
         self.name = name
         self.term = term
         self.lacks = frozenset(lacks)
-        self.wraps_at_once = wraps_at_once
+        self.last_column = last_column
         self.keys = dict(KEY, **(keys or {}))
+        self.wrap_known = term is not None if wrap_known is None else wrap_known
 
     def __repr__(self):
         return self.name
@@ -96,21 +100,27 @@ TERMINALS = [
                    "backspace": b"\x08"}),
     Terminal("vt220", "vt220", NO_COLUMN,
              keys={"home": b"\x1b[1~", "end": b"\x1b[4~", "backspace": b"\x08"}),
-    Terminal("ansi", "ansi", wraps_at_once=True,
+    Terminal("ansi", "ansi", last_column="wraps",
              keys={"insert": b"\x1b[L", "delete": b"\x1b\x7f", "backspace": b"\x08"}),
     Terminal("linux", "linux", keys={"home": b"\x1b[1~", "end": b"\x1b[4~"}),
     Terminal("screen", "screen",
              keys={"left": b"\x1bOD", "right": b"\x1bOC", "home": b"\x1b[1~",
                    "end": b"\x1b[4~"}),
-    Terminal("dumb", "dumb", NO_MOVES, wraps_at_once=True,
+    Terminal("dumb", "dumb", NO_MOVES, last_column="wraps",
              keys={"home": b"\x01", "end": b"\x05"}),
+    # An entry without am: a VT100 that never wraps.
+    Terminal("vt100-nam", "vt100-nam", NO_INSERT_DELETE + NO_COLUMN, last_column="stays",
+             keys={"left": b"\x1bOD", "right": b"\x1bOC", "home": b"\x01", "end": b"\x05",
+                   "backspace": b"\x08"}),
     # No TERM, as on a serial or modem line: a comms program's VT102
-    # emulation (pending wrap) and its ANSI one (wraps at once, Ins and Del
-    # as ESC [ @ and ESC 0x7F).
+    # emulation (pending wrap), its ANSI one (wraps at once, Ins and Del
+    # as ESC [ @ and ESC 0x7F), and either with its line wrap off.
     Terminal("unset, VT102", None, NO_INSERT_DELETE + NO_COLUMN,
              keys={"backspace": b"\x08"}),
-    Terminal("unset, ANSI", None, NO_INSERT_DELETE + NO_COLUMN, wraps_at_once=True,
+    Terminal("unset, ANSI", None, NO_INSERT_DELETE + NO_COLUMN, last_column="wraps",
              keys={"insert": b"\x1b[@", "delete": b"\x1b\x7f", "backspace": b"\x08"}),
+    Terminal("unset, no wrap", None, NO_INSERT_DELETE + NO_COLUMN, last_column="stays",
+             keys={"backspace": b"\x08"}),
 ]
 
 # read(), poll() and ppoll() by architecture, for telling an idle wait from a
@@ -146,14 +156,20 @@ class _Screen(pyte.Screen):
         self.bells += 1
 
     def draw(self, data):
-        if not self.terminal.wraps_at_once:
+        if self.terminal.last_column == "waits":
             super().draw(data)
             return
-        # A character in the last column takes the cursor on to the next
-        # row at once, scrolling on the last row.
         for character in data:
             super().draw(character)
-            if self.cursor.x >= self.columns and pyte.modes.DECAWM in self.mode:
+            if self.cursor.x < self.columns:
+                continue
+            if self.terminal.last_column == "stays":
+                # The cursor stays in the last column; the next character
+                # overwrites it.
+                self.cursor.x = self.columns - 1
+            elif pyte.modes.DECAWM in self.mode:
+                # The cursor goes on to the next row at once, scrolling on
+                # the last row.
                 self.carriage_return()
                 self.linefeed()
 
@@ -464,16 +480,26 @@ class Session:
         self.wait_prompt(prompt)
         self.send(reply + "\r" if isinstance(reply, str) else reply + b"\r")
 
+    def line_width(self):
+        """The columns mvgen writes a row in: 80, or the window's when it is
+        narrower; one less without a TERM, where the last column stays
+        unused."""
+        width = min(COLUMNS, self.screen.columns)
+        if not self.terminal.wrap_known and self.screen.columns <= COLUMNS:
+            width -= 1
+        return width
+
     def check_line(self, prompt, text, position, prompt_row=None):
         """The line being edited: `prompt` in column 1 of its row, then `text`
         wrapping at column 80 (on a wider terminal too; at the last column of
-        a narrower one) with nothing behind it down to the bottom, and the
-        cursor at edit position `position`."""
+        a narrower one; one column earlier without a TERM) with nothing
+        behind it down to the bottom, and the cursor at edit position
+        `position`."""
         if prompt_row is None:
             rows_with_prompt = [n for n in range(1, ROWS + 1) if self.row(n).startswith(prompt)]
             self.check(rows_with_prompt, "prompt %r not in column 1" % prompt)
             prompt_row = rows_with_prompt[-1]
-        width = min(COLUMNS, self.screen.columns)
+        width = self.line_width()
         shown = prompt + text
         rows = [shown[start:start + width] for start in range(0, max(len(shown), 1), width)]
         for offset in range(ROWS - prompt_row + 1):

@@ -391,12 +391,12 @@ std::vector<std::string> splitCharacters(std::string_view text) {
     return characters;
 }
 
-// The rows that a text written from column 1 takes, wrapped at column 80.
-std::vector<std::string> wrapRows(std::string_view text) {
+// The rows that a text written from column 1 takes, wrapped at `width`.
+std::vector<std::string> wrapRows(std::string_view text, int width = 80) {
     const std::vector<std::string> characters = splitCharacters(text);
     std::vector<std::string> rows(1);
     for (std::size_t i = 0; i < characters.size(); ++i) {
-        if (i > 0 && i % 80 == 0) rows.emplace_back();
+        if (i > 0 && i % static_cast<std::size_t>(width) == 0) rows.emplace_back();
         // A byte that is no part of a UTF-8 character shows as U+FFFD.
         const bool stray =
             characters[i].size() == 1 && static_cast<unsigned char>(characters[i][0]) >= 0x80;
@@ -435,9 +435,12 @@ const TerminalCapabilities& xtermTerminal() {
 class Session {
 public:
     // `terminal`: the sequences the view may use.
+    // `edge`: what the terminal does at its last column.
     Session(int rowsAbove, std::string_view prompt,
-            const TerminalCapabilities& terminal = xtermTerminal())
-        : screen_(terminalScreen(terminal, 80, TextRules::utf8Columns)),
+            const TerminalCapabilities& terminal = xtermTerminal(), EdgeKind edge = EdgeKind::waits)
+        : terminal_(edge),
+          screen_(terminalScreen(terminal, 80, TextRules::utf8Columns)),
+          width_(screen_.width),
           prompt_(prompt),
           promptRow_(rowsAbove) {
         std::string out;
@@ -498,11 +501,11 @@ public:
     }
 
     // The screen shows the earlier rows, then exactly the prompt and the
-    // line, wrapped at column 80, and blank rows; libvterm's cursor stands
-    // at the edit position.
+    // line, wrapped at the screen's width, and blank rows; libvterm's cursor
+    // stands at the edit position.
     void check(bool wholeScreen = true) {
         std::vector<std::string> logical = above_;
-        for (const std::string& r : wrapRows(prompt_ + editor_.text)) logical.push_back(r);
+        for (const std::string& r : wrapRows(prompt_ + editor_.text, width_)) logical.push_back(r);
         const int scrolled = terminal_.scrolled();
         int first = 0;
         int last = VirtualTerminal::rows - 1;
@@ -522,11 +525,13 @@ public:
     void expectCursorAt(std::size_t cell, bool atEnd) {
         const VTermPos cursor = terminal_.cursor();
         const int scrolled = terminal_.scrolled();
-        const int row = promptRow_ + static_cast<int>(cell / 80) - scrolled;
-        const int column = static_cast<int>(cell % 80);
-        if (view_.pendingWrap && cell % 80 == 0 && cell > 0 && atEnd) {
+        const auto width = static_cast<std::size_t>(width_);
+        const int row = promptRow_ + static_cast<int>(cell / width) - scrolled;
+        const int column = static_cast<int>(cell % width);
+        if (view_.pendingWrap && cell % width == 0 && cell > 0 && atEnd) {
             // Behind the last character of a full row, the cursor waits in
-            // column 80 for the next character, as typing it left it.
+            // the terminal's column 80 for the next character, as typing it
+            // left it.
             EXPECT_EQ(cursor.row, row - 1) << context();
             EXPECT_EQ(cursor.col, 79) << context();
             return;
@@ -551,14 +556,15 @@ public:
         terminal_.write(out);
         const std::size_t cells =
             characterCount(TextRules::utf8Columns, prompt_) + characterTotal(editor_);
-        const int lineRows = cells == 0 ? 1 : static_cast<int>((cells + 79) / 80);
+        const auto width = static_cast<std::size_t>(width_);
+        const int lineRows = cells == 0 ? 1 : static_cast<int>((cells + width - 1) / width);
         const int nextRow = promptRow_ + lineRows - terminal_.scrolled();
         EXPECT_EQ(terminal_.row(nextRow), "NEXT");
         EXPECT_EQ(terminal_.cursor().row, nextRow);
         EXPECT_EQ(terminal_.cursor().col, 4);
         EXPECT_EQ(after.column, 5);
         EXPECT_FALSE(after.pendingWrap);
-        EXPECT_EQ(terminal_.row(nextRow - 1), wrapRows(prompt_ + editor_.text).back());
+        EXPECT_EQ(terminal_.row(nextRow - 1), wrapRows(prompt_ + editor_.text, width_).back());
     }
 
     // Ctrl+C: the cursor goes behind the line and "*Break*" follows it there.
@@ -569,7 +575,7 @@ public:
         std::string out;
         appendWrapped(after, "*Break*", out);
         terminal_.write(out);
-        std::vector<std::string> expected = wrapRows(prompt_ + editor_.text + "*Break*");
+        std::vector<std::string> expected = wrapRows(prompt_ + editor_.text + "*Break*", width_);
         const int top = promptRow_ - terminal_.scrolled();
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(terminal_.row(top + static_cast<int>(i)), expected[i]);
@@ -608,6 +614,7 @@ private:
 
     VirtualTerminal terminal_;
     ScreenModel screen_;
+    int width_;  // the columns the line is laid out in
     std::string prompt_;
     int promptRow_;
     std::vector<std::string> above_;
@@ -697,21 +704,55 @@ std::vector<ScriptCase> scriptCases() {
     };
 }
 
+// A VT100: no insert or delete character, no absolute column.
+TerminalCapabilities vt100Like() {
+    TerminalCapabilities vt100 = xtermCapabilities();
+    vt100.toColumn = {};
+    vt100.insertCell.clear();
+    vt100.insertCells = {};
+    vt100.deleteCell.clear();
+    vt100.deleteCells = {};
+    return vt100;
+}
+
+// A terminal as the program knows it, and as it behaves at its last column.
+struct TerminalModel {
+    const char* name;
+    TerminalCapabilities capabilities;
+    EdgeKind edge;
+};
+
+const std::vector<TerminalModel>& terminalModels() {
+    static const std::vector<TerminalModel> models{
+        {"xterm", xtermCapabilities(), EdgeKind::waits},
+        // Without TERM the program cannot know which of the two it is.
+        {"no TERM, a terminal that waits in its last column", baselineCapabilities(),
+         EdgeKind::waits},
+        {"no TERM, a terminal that does not wrap", baselineCapabilities(), EdgeKind::stays},
+        // An entry without am: the program knows it does not wrap.
+        {"an entry without am", vt100Like(), EdgeKind::stays},
+    };
+    return models;
+}
+
 TEST(LineEditorScreen, ScriptedSequences) {
-    for (const ScriptCase& c : scriptCases()) {
-        SCOPED_TRACE(c.name);
-        {
-            Session session(c.rowsAbove, c.prompt);
-            session.check();
-            session.script(c.keys);
-            session.finishWithEnter();
+    for (const TerminalModel& model : terminalModels()) {
+        SCOPED_TRACE(model.name);
+        for (const ScriptCase& c : scriptCases()) {
+            SCOPED_TRACE(c.name);
+            {
+                Session session(c.rowsAbove, c.prompt, model.capabilities, model.edge);
+                session.check();
+                session.script(c.keys);
+                session.finishWithEnter();
+            }
+            {
+                Session session(c.rowsAbove, c.prompt, model.capabilities, model.edge);
+                session.script(c.keys);
+                session.finishWithBreak();
+            }
+            if (HasFatalFailure()) return;
         }
-        {
-            Session session(c.rowsAbove, c.prompt);
-            session.script(c.keys);
-            session.finishWithBreak();
-        }
-        if (HasFatalFailure()) return;
     }
 }
 
@@ -872,17 +913,6 @@ bool sendsSequenceEndingIn(std::string_view bytes, std::string_view finals) {
     return false;
 }
 
-// A VT100: no insert or delete character, no absolute column.
-TerminalCapabilities vt100Like() {
-    TerminalCapabilities vt100 = xtermCapabilities();
-    vt100.toColumn = {};
-    vt100.insertCell.clear();
-    vt100.insertCells = {};
-    vt100.deleteCell.clear();
-    vt100.deleteCells = {};
-    return vt100;
-}
-
 TEST(LineEditorScreen, RandomKeySequences) {
     static const TerminalCapabilities vt100 = vt100Like();
     static const std::vector<int> promptLengths = {0,  1,  3,  10, 40,  55,  77,
@@ -894,9 +924,14 @@ TEST(LineEditorScreen, RandomKeySequences) {
         const int rowsAbove = std::uniform_int_distribution<int>(0, 23)(random);
         std::string prompt;
         for (int i = 0; i < promptLength; ++i) prompt += static_cast<char>('A' + i % 26);
-        // Every third run on a terminal that lacks what the others use.
+        // Every third run on a terminal that lacks what the others use, and
+        // every fifth on one that does not wrap, its kind known or not.
         const bool onVt100 = seed % 3 == 0;
-        Session session(rowsAbove, prompt, onVt100 ? vt100 : xtermTerminal());
+        const std::vector<TerminalModel>& models = terminalModels();
+        const TerminalModel& model = seed % 5 == 0 ? models[2 + seed / 5 % 2]
+                                     : onVt100     ? TerminalModel{"vt100", vt100, EdgeKind::waits}
+                                                   : models[0];
+        Session session(rowsAbove, prompt, model.capabilities, model.edge);
         const int count = std::uniform_int_distribution<int>(20, 120)(random);
         std::vector<KeyPress> burst;
         for (int i = 0; i < count; ++i) {
@@ -923,14 +958,14 @@ TEST(LineEditorScreen, RandomKeySequences) {
             if (key.key == Key::right && result.outcome == EditOutcome::moved) {
                 EXPECT_LE(session.lastBytes().size(), 4U) << session.context();
             }
-            if (onVt100) {
+            if (!model.capabilities.insertCells.present()) {
                 EXPECT_FALSE(sendsSequenceEndingIn(session.lastBytes(), "@PG"))
                     << "a sequence the terminal lacks\n"
                     << session.context();
             }
             session.check(false);
             if (HasFailure()) {
-                ADD_FAILURE() << "seed " << seed << ", key " << i;
+                ADD_FAILURE() << "seed " << seed << " on " << model.name << ", key " << i;
                 return;
             }
         }

@@ -457,9 +457,10 @@ private:
 };
 
 // Without an entry (no TERM) the program cannot know whether the terminal
-// waits in its last column or wraps at once: the prompt and the first keys
-// typed after it must stand in the same cells on both kinds.
-TEST(BlankRuns, WithoutAnEntryTheFirstKeysStandRightOnBothKindsOfWrap) {
+// waits in its last column, wraps at once or does not wrap at all: it
+// leaves that column unused, and the prompt and the first keys typed after
+// it must stand in the same cells on all three kinds.
+TEST(BlankRuns, WithoutAnEntryTheFirstKeysStandRightOnEveryKindOfWrap) {
     const TerminalCapabilities plain = baselineCapabilities();
     struct Case {
         const char* name;
@@ -467,16 +468,22 @@ TEST(BlankRuns, WithoutAnEntryTheFirstKeysStandRightOnBothKindsOfWrap) {
         std::vector<std::string> rows;  // the prompt's rows, then the typed row
     };
     const std::vector<Case> cases{
-        {"blanks held up to column 80",
+        {"blanks held up to column 79",
+         std::string(73, 'p') + "?" + std::string(5, ' '),
+         {std::string(73, 'p') + "?", "yz"}},
+        {"blanks held past column 79",
          std::string(74, 'p') + "?" + std::string(5, ' '),
-         {std::string(74, 'p') + "?", "yz"}},
-        {"a character in column 80",
+         {std::string(74, 'p') + "?", " yz"}},
+        {"a character in column 79",
+         std::string(78, 'p') + "?",
+         {std::string(78, 'p') + "?", "yz"}},
+        {"a character that would stand in column 80",
          std::string(79, 'p') + "?",
-         {std::string(79, 'p') + "?", "yz"}},
+         {std::string(79, 'p'), "?yz"}},
         {"a row of blanks after a row of text",
-         std::string(80, 'p') + std::string(80, ' '),
-         {std::string(80, 'p'), "", "yz"}},
-        {"blanks short of column 80",
+         std::string(79, 'p') + std::string(79, ' '),
+         {std::string(79, 'p'), "", "yz"}},
+        {"blanks short of column 79",
          std::string(70, 'p') + std::string(5, ' '),
          {std::string(70, 'p') + "     yz"}},
     };
@@ -494,16 +501,21 @@ TEST(BlankRuns, WithoutAnEntryTheFirstKeysStandRightOnBothKindsOfWrap) {
         const int column = static_cast<int>(c.rows.back().size());
         VirtualTerminal waits;
         waits.write(bytes);
+        VirtualTerminal stays(EdgeKind::stays);
+        stays.write(bytes);
         WrappingTerminal wraps;
         wraps.write(bytes);
         for (int r = 0; r <= lastRow + 1; ++r) {
             const std::string expected =
                 r <= lastRow ? c.rows[static_cast<std::size_t>(r)] : std::string();
             EXPECT_EQ(waits.row(r), expected) << "waits, row " << r;
+            EXPECT_EQ(stays.row(r), expected) << "does not wrap, row " << r;
             EXPECT_EQ(wraps.row(r), expected) << "wraps, row " << r;
         }
         EXPECT_EQ(waits.cursor().row, lastRow);
         EXPECT_EQ(waits.cursor().col, column);
+        EXPECT_EQ(stays.cursor().row, lastRow);
+        EXPECT_EQ(stays.cursor().col, column);
         EXPECT_EQ(wraps.cursorRow(), lastRow);
         EXPECT_EQ(wraps.cursorColumn(), column);
     }

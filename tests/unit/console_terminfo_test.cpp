@@ -67,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\x1b[K", LastColumn::wraps, true, "\x1b[@", "\x7f", "\x1b[K"},
                       EntryCase{"dumb", TerminalEntry::found, "", "", "", "", LastColumn::wraps,
                                 false, "", "", ""},
+                      // A teletype's entry (hc) is read like any other; it never wraps.
+                      EntryCase{"tty33", TerminalEntry::found, "", "", "", "", LastColumn::waits,
+                                false, "", "", ""},
                       EntryCase{nullptr, TerminalEntry::noTerm, "", "", "", "\x1b[K",
                                 LastColumn::unknown, true, "", "", ""},
                       EntryCase{"no-such-terminal-here", TerminalEntry::unknown, "", "", "",
@@ -79,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The xterm that the screen model assumes when it names no terminal is the
-// one the terminfo entry describes.
+// The xterm that the tests draw on is the one its terminfo entry describes.
 TEST(Terminfo, AssumedXtermIsTheEntry) {
     EXPECT_TRUE(lookUpTerminal("xterm", "").capabilities == xtermCapabilities());
 }

@@ -29,17 +29,25 @@ inline void appendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
+// What the terminal does with a character written in its last column.
+enum class EdgeKind {
+    waits,  // the cursor waits there; the next character goes to the next row
+    stays,  // no wrap at all: the next character overwrites that cell
+};
+
 class VirtualTerminal {
 public:
     static constexpr int rows = 24;
     static constexpr int columns = 80;
 
-    VirtualTerminal() : vt_(vterm_new(rows, columns)) {
+    explicit VirtualTerminal(EdgeKind edge = EdgeKind::waits) : vt_(vterm_new(rows, columns)) {
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
         callbacks_.sb_pushline = &VirtualTerminal::pushLine;
         vterm_screen_set_callbacks(screen_, &callbacks_, this);
         vterm_screen_reset(screen_, 1);
+        // Auto-wrap off, as a terminal without it has it.
+        if (edge == EdgeKind::stays) write("\x1b[?7l");
     }
     ~VirtualTerminal() { vterm_free(vt_); }
     VirtualTerminal(const VirtualTerminal&) = delete;
