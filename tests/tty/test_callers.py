@@ -255,7 +255,7 @@ REVIEW_LABELS = ["     Sysop Name: ", "  Co-Sysop Name: ", " Street Address: "]
 class CallersKeys(unittest.TestCase):
     def test_each_clients_keys_store_what_the_editor_makes(self):
         for client, term, keys, wraps, otherwise in KEY_MAPS:
-            terminal = h.Terminal(client, term, wraps_at_once=wraps, keys=keys)
+            terminal = h.Terminal(client, term, last_column="wraps" if wraps else "waits", keys=keys)
             with self.subTest(client=client, term=term), \
                     h.session_at(h.GATE + h.personal_steps()[:1], terminal=terminal) as session:
                 expected = []
