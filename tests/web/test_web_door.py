@@ -1,7 +1,10 @@
 """A caller with nothing but a browser: headless Chromium on the web door's
 page, the door running as its unit runs it on a free loopback port. A whole
 call puts the redirected run's form into the spool; the editing keys do on
-the page what they do on a terminal; a closed tab ends the call at once."""
+the page what they do on a terminal; a closed tab, and the call's time
+limit, end the call at once with nothing left; a call beyond the limit of
+calls at once is refused; the window's size reaches mvgen. Without a door,
+the page says what to do."""
 
 import os
 import unittest
@@ -137,6 +140,18 @@ class Page(w.WebDoorTest):
             page.wait_for(lambda: page.status().startswith("The call has ended"),
                           "the page to show that the call has ended")
             self.assertEqual(self.door.leftovers(), [])
+
+    def test_a_call_beyond_the_limit_of_calls_at_once_is_told_to_try_again_later(self):
+        self.door = self.new_door(maxforks=1)
+        with self.page() as first:
+            self.start_call(first)
+            with self.page() as second:
+                second.wait_for(lambda: second.status().startswith(
+                    "The board could not be reached"), "the second call to be refused")
+                second.check("try again later" in second.status(), "no advice")
+            # The first call goes on undisturbed.
+            first.browser.type_text(" ")
+            first.wait_prompt(h.GATE[1][0])
 
     def test_the_window_size_goes_to_mvgen_at_the_start_and_on_a_change(self):
         with self.page() as page:

@@ -48,10 +48,11 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def unit_command_line(port, page, state, nodes, call_limit=None):
+def unit_command_line(port, page, state, nodes, call_limit=None, maxforks=None):
     """ExecStart of the unit, with the loopback port, the built page, the
     programs of the source tree and the test's state directory (and a call
-    limit in seconds of the test's own, where given)."""
+    limit in seconds and a limit of calls at once of the test's own, where
+    given)."""
     with open(UNIT) as stream:
         line = next(line for line in stream if line.startswith("ExecStart="))
     words = shlex.split(line[len("ExecStart="):])
@@ -62,6 +63,8 @@ def unit_command_line(port, page, state, nodes, call_limit=None):
             word = word.replace(name, value)
         if word.startswith("--staticdir="):
             word = "--staticdir=" + page
+        if word.startswith("--maxforks=") and maxforks is not None:
+            word = "--maxforks=%d" % maxforks
         command.append(word)
     command[0] = WEBSOCKETD
     relay = command.index("/usr/libexec/mvgen/mvgen-web-door")
@@ -88,14 +91,14 @@ def skip_without_browser_or_door():
 
 
 class Door:
-    def __init__(self, directory, nodes=1, call_limit=None):
+    def __init__(self, directory, nodes=1, call_limit=None, maxforks=None):
         self.state = os.path.join(directory, "state")
         self.calls = os.path.join(self.state, "calls")
         self.spool = os.path.join(self.state, "spool")
         self.port = free_port()
         self.url = "http://127.0.0.1:%d/" % self.port
         self.log_path = os.path.join(directory, "websocketd.log")
-        command = unit_command_line(self.port, PAGE, self.state, nodes, call_limit)
+        command = unit_command_line(self.port, PAGE, self.state, nodes, call_limit, maxforks)
         with open(self.log_path, "wb") as log:
             self.server = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                            stderr=log, start_new_session=True)
