@@ -344,8 +344,9 @@ TEST(FormReader, TheWritersFormIsReadBackByTheSameRules) {
     };
     const Case cases[]{
         {"combining accents, single-byte", TextRules::singleByte, "Sam", accented, 55, 0},
-        {"combining accents, UTF-8", TextRules::utf8Cells, "Sam", accented, 55 * 3, 0},
-        {"two-byte letters, UTF-8", TextRules::utf8Cells, "Sam", twoByte, 55 * 2, 0},
+        // 55 letters of three bytes with their accents, 55 of two bytes.
+        {"combining accents, UTF-8", TextRules::utf8Cells, "Sam", accented, 165, 0},
+        {"two-byte letters, UTF-8", TextRules::utf8Cells, "Sam", twoByte, 110, 0},
         {"Latin-1 description, UTF-8", TextRules::utf8Cells, "Sam", std::string(60, '\xE9'), 55,
          36},
         // One line that is no UTF-8 makes the whole form single-byte text:
