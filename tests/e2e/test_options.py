@@ -231,10 +231,12 @@ class BadInput(unittest.TestCase):
 
     def test_from_gives_one_line_on_standard_error_and_status_2(self):
         for name, message, _ in self.cases:
-            with self.subTest(file=name):
-                done = self.directory.run("--from", name)
-                self.assertEqual((done.returncode, done.stdout), (2, b""))
-                self.assertEqual(done.stderr.decode(), "mvgen: " + message + "\n")
+            # --from=FORM is --from FORM.
+            for arguments in (["--from", name], ["--from=" + name]):
+                with self.subTest(arguments=arguments):
+                    done = self.directory.run(*arguments)
+                    self.assertEqual((done.returncode, done.stdout), (2, b""))
+                    self.assertEqual(done.stderr.decode(), "mvgen: " + message + "\n")
         self.assertEqual(self.directory.snapshot(), self.before)
 
     def test_from_with_redirected_input_is_refused(self):
