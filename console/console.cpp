@@ -12,6 +12,7 @@
 #include "console/editor/text.hpp"
 #include "console/failure.hpp"
 #include "console/redirected.hpp"
+#include "console/screen_record.hpp"
 #include "console/terminal/terminal.hpp"
 #include "console/terminal/terminfo.hpp"
 #include "console/terminal/window.hpp"
@@ -52,6 +53,7 @@ struct Console {
     // A break key read while output was written, carried out at the next step.
     bool breakTyped = false;
     std::string promptShown;  // the prompt of the answer being typed, for a redraw
+    ScreenRecord shown;       // the screen since its last clear, for a redraw
     // The terminal on standard output, looked up once.
     TerminalCapabilities terminal;
     // How answers' bytes form characters, from the locale, in every mode.
@@ -147,6 +149,33 @@ void flushOutput() {
 
 void keepOutputBounded() {
     if (console.output.size() >= outputFlushSize) writeOutputSoFar();
+}
+
+// The writes that make up the screen: each goes into the output and, where
+// keys are edited on the screen, into the record from which the screen is
+// written again after the window changed size.
+void noteShown(ShownWrite kind, std::string_view text = {}) {
+    if (console.mode == InputMode::editedKeys) recordWrite(console.shown, kind, text);
+}
+
+void showClear() {
+    appendClearScreen(console.screen, console.output);
+    if (console.mode == InputMode::editedKeys) recordClear(console.shown);
+}
+
+void showByWritingRule(std::string_view text) {
+    appendByWritingRule(console.screen, text, console.output);
+    noteShown(ShownWrite::byWritingRule, text);
+}
+
+void showWrapped(std::string_view text) {
+    appendWrapped(console.screen, text, console.output);
+    noteShown(ShownWrite::wrapped, text);
+}
+
+void showLineBreak() {
+    appendLineBreak(console.screen, console.output);
+    noteShown(ShownWrite::lineBreak);
 }
 
 [[noreturn]] void leave(int status) {
@@ -285,10 +314,9 @@ void leaveLine(LineView& view, const LineEditor& editor) {
 }
 
 // After the program was stopped and continued (a shell's `fg`), the shell
-// has written on the screen; after the window changed size, the rows the
-// answer took were cut or wrapped anew. The prompt and the answer so far
-// are drawn again on a row of their own, laid out for the screen's width,
-// with the cursor at the edit position.
+// has written on the screen. The prompt and the answer so far are drawn
+// again on a row of their own, laid out for the screen's width, with the
+// cursor at the edit position.
 void drawLineAgain(LineView& view, const LineEditor& editor) {
     const TerminalCapabilities& terminal = console.terminal;
     // A terminal that cannot erase (TERM=dumb) gets a row of its own.
@@ -302,6 +330,23 @@ void drawLineAgain(LineView& view, const LineEditor& editor) {
     fresh.rowsBelowBlank = fresh.rowAheadBlank;
     console.screen = fresh;
     appendWrapped(console.screen, console.promptShown, console.output);
+    sendHeldBlanks(console.screen, console.output);
+    view = startLineView(console.screen);
+    appendLineUpdate(view, editor, EditResult{EditOutcome::edited, 0, false}, console.output);
+}
+
+// After the window changed size, the terminal has cut the rows that the
+// screen took, or wrapped them anew (xterm.js, VTE and kitty do), and which
+// it did cannot be told. So the whole screen is written again from the top,
+// laid out for the new width, and the answer so far behind its prompt, the
+// cursor at the edit position. A terminal that cannot clear gets the prompt
+// and the answer on a row of their own.
+void drawScreenAgain(LineView& view, const LineEditor& editor) {
+    if (console.terminal.clearScreen.empty() ||
+        !appendRecordedScreen(console.shown, console.screen, console.output)) {
+        drawLineAgain(view, editor);
+        return;
+    }
     sendHeldBlanks(console.screen, console.output);
     view = startLineView(console.screen);
     appendLineUpdate(view, editor, EditResult{EditOutcome::edited, 0, false}, console.output);
@@ -322,8 +367,8 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
         case KeyRead::breakKey: leaveLine(view, editor); abortOnBreak();
         case KeyRead::endOfInput: leaveLine(view, editor); inputRanOut(operation);
         case KeyRead::deadline: leaveLine(view, editor); endForTime();
-        case KeyRead::continued:
-        case KeyRead::windowChanged: drawLineAgain(view, editor); continue;
+        case KeyRead::continued: drawLineAgain(view, editor); continue;
+        case KeyRead::windowChanged: drawScreenAgain(view, editor); continue;
         case KeyRead::key: break;
         }
         const EditResult result = applyKey(editor, key);
@@ -337,7 +382,8 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
             break;
         case EditOutcome::lineEnded:
             console.screen = screenAfterLine(view, console.screen);
-            appendLineBreak(console.screen, console.output);
+            noteShown(ShownWrite::wrapped, editor.text);
+            showLineBreak();
             return editor.text;
         case EditOutcome::breakRequested:
             // Ctrl+C: "*Break*" follows behind the line's last character.
@@ -409,20 +455,20 @@ std::string readAnswerLine(std::string_view operation, std::string_view start) {
 void showPrompt(std::string_view prompt, std::string_view ending) {
     honourPendingBreak();
     // A prompt starts where the cursor is: no line break goes before it.
-    appendWrapped(console.screen, prompt, console.output);
-    appendWrapped(console.screen, ending, console.output);
+    showWrapped(prompt);
+    showWrapped(ending);
     console.promptShown = prompt;
     console.promptShown += ending;
 }
 
 void showRedoFromStart(LineVerdict verdict) {
-    appendLineBreak(console.screen, console.output);
+    showLineBreak();
     if (verdict == LineVerdict::overflow) {
-        appendWrapped(console.screen, "Overflow", console.output);
-        appendLineBreak(console.screen, console.output);
+        showWrapped("Overflow");
+        showLineBreak();
     }
-    appendWrapped(console.screen, "Redo from start", console.output);
-    appendLineBreak(console.screen, console.output);
+    showWrapped("Redo from start");
+    showLineBreak();
     keepOutputBounded();
 }
 
@@ -494,6 +540,7 @@ void startConsole(TextRules textRules, const ConsoleSettings& settings) {
     console.output.reserve(outputRoom);
     console.input.reserve(inputRoom);
     console.redirected.buffer.reserve(inputRoom);
+    if (console.mode == InputMode::editedKeys) startScreenRecord(console.shown);
     if (outTerminal) useTerminalOnOutput(settings.withoutTerm);
     takeOverTerminal();
     if (inputMarksBreaks()) console.decoder.marking = ByteMarking::breakAndFF;
@@ -501,20 +548,20 @@ void startConsole(TextRules textRules, const ConsoleSettings& settings) {
 
 void clearScreen() {
     honourPendingBreak();
-    appendClearScreen(console.screen, console.output);
+    showClear();
     keepOutputBounded();
 }
 
 void printLine(std::string_view text) {
     honourPendingBreak();
-    appendByWritingRule(console.screen, text, console.output);
-    appendLineBreak(console.screen, console.output);
+    showByWritingRule(text);
+    showLineBreak();
     keepOutputBounded();
 }
 
 void printText(std::string_view text) {
     honourPendingBreak();
-    appendByWritingRule(console.screen, text, console.output);
+    showByWritingRule(text);
     keepOutputBounded();
 }
 

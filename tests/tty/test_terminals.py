@@ -190,22 +190,32 @@ class FormText(unittest.TestCase):
 
 
 class WindowSize(unittest.TestCase):
-    def test_a_narrower_window_during_a_long_answer(self):
-        with at_sysop_name() as session:
-            type_keys(session, [LONG])
-            session.check_line(NAME, LONG, len(LONG))
-            session.resize(64)
-            # The prompt and the answer come again, laid out for 64 columns.
-            session.wait_for(lambda: session.cursor()[1] == (len(NAME) + len(LONG)) % 64 + 1 and
-                             session.idle(), "the answer drawn again at 64 columns")
-            session.settle()
-            session.check_line(NAME, LONG, len(LONG))
-            type_keys(session, [h.KEY["home"], "X", h.KEY["insert"], "YZ"])
-            answer = "XYZ" + LONG[1:]
-            session.check_line(NAME, answer, 3)
-            finish_personal_data(session)
-            self.assertEqual([session.text(n) for n in range(1, 4)],
-                             by_writing_rule(LABELS[0], answer, 64), session.dump())
+    def test_a_narrower_window_during_an_answer(self):
+        """The screen is drawn again for the new width: the one that a
+        window of that width shows from the start, with no copy of the
+        prompt's old rows above, whether the terminal cut its rows (xterm)
+        or wrapped them anew (xterm.js, VTE, kitty); then editing goes on."""
+        for answer in (LONG, "Sam"):
+            with at_sysop_name(columns=64) as fresh:
+                type_keys(fresh, [answer])
+                expected = (fresh.display(), fresh.cursor())
+            for terminal in (h.XTERM, h.REWRAPPING_XTERM):
+                with self.subTest(answer=answer, terminal=terminal.name), \
+                        at_sysop_name(terminal=terminal) as session:
+                    type_keys(session, [answer])
+                    session.check_line(NAME, answer, len(answer))
+                    session.resize(64)
+                    session.wait_for(
+                        lambda: (session.display(), session.cursor()) == expected and
+                        session.idle(), "the screen of a 64-column window:\n%s\ncursor at %r" % (
+                            "\n".join("  |%s|" % row for row in expected[0]), expected[1]))
+                    type_keys(session, [h.KEY["home"], "X", h.KEY["insert"], "YZ"])
+                    edited = "XYZ" + answer[1:]
+                    session.check_line(NAME, edited, 3)
+                    finish_personal_data(session)
+                    rows = by_writing_rule(LABELS[0], edited, 64)
+                    self.assertEqual([session.text(n) for n in range(1, len(rows) + 1)], rows,
+                                     session.dump())
 
 
 if __name__ == "__main__":

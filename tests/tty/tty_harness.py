@@ -71,13 +71,17 @@ class Terminal:
     how it wraps from its TERM; `wrap_known` False says that mvgen runs
     without one behind a client that has a TERM of its own."""
 
-    def __init__(self, name, term, lacks=(), last_column="waits", keys=None, wrap_known=None):
+    def __init__(self, name, term, lacks=(), last_column="waits", keys=None, wrap_known=None,
+                 rewraps=False):
         self.name = name
         self.term = term
         self.lacks = frozenset(lacks)
         self.last_column = last_column
         self.keys = dict(KEY, **(keys or {}))
         self.wrap_known = term is not None if wrap_known is None else wrap_known
+        # Whether a change of the window's width wraps the rows anew, as
+        # xterm.js, VTE and kitty do (an xterm cuts them).
+        self.rewraps = rewraps
 
     def __repr__(self):
         return self.name
@@ -92,6 +96,7 @@ NO_MOVES = (NO_INSERT_DELETE + NO_COLUMN +
              "insert_lines", "delete_lines"))
 
 XTERM = Terminal("xterm", "xterm")
+REWRAPPING_XTERM = Terminal("xterm, re-wrapping", "xterm", rewraps=True)
 # Each as its terminfo entry describes it, and sending its own keys.
 TERMINALS = [
     XTERM,
@@ -174,6 +179,91 @@ class _Screen(pyte.Screen):
                 self.linefeed()
 
 
+class _RewrappingScreen(_Screen):
+    """A screen that wraps its rows anew when its width changes: the rows
+    that the last column wrapped on to the next (`continued`, each the row
+    that continues the one above) are joined into their line again, the
+    line is cut at the new width, and the cursor keeps its place in it."""
+
+    def __init__(self, columns, terminal):
+        self.continued = set()
+        super().__init__(columns, terminal)
+
+    def _wrap_to_next_row(self):
+        self.carriage_return()
+        pyte.Screen.linefeed(self)
+        self.continued.add(self.cursor.y)
+
+    def draw(self, data):
+        for character in data:
+            if self.cursor.x >= self.columns and pyte.modes.DECAWM in self.mode:
+                self._wrap_to_next_row()
+            pyte.Screen.draw(self, character)
+            if (self.terminal.last_column == "wraps" and self.cursor.x >= self.columns and
+                    pyte.modes.DECAWM in self.mode):
+                self._wrap_to_next_row()
+
+    def linefeed(self):
+        super().linefeed()
+        self.continued.discard(self.cursor.y)
+
+    def index(self):
+        if self.cursor.y == self.lines - 1:
+            self.continued = {y - 1 for y in self.continued if y > 0}
+        super().index()
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        y = self.cursor.y
+        self.continued = {row for row in self.continued
+                          if (how == 0 and row <= y) or (how == 1 and row > y)}
+
+    def resize(self, lines=None, columns=None):
+        lines, columns = lines or self.lines, columns or self.columns
+        old = self.columns
+        rows = [[self.buffer[y][x] for x in range(old)] for y in range(self.lines)]
+        # The blank rows below the cursor and the text hold no line.
+        last = max([self.cursor.y] + [y for y, row in enumerate(rows)
+                                      if any(cell.data != " " for cell in row)])
+        lines_held = []  # [cells, the cursor's offset or None]
+        for y in range(last + 1):
+            if y in self.continued and lines_held:
+                start = len(lines_held[-1][0])
+                lines_held[-1][0].extend(rows[y])
+            else:
+                start = 0
+                lines_held.append([list(rows[y]), None])
+            if y == self.cursor.y:
+                lines_held[-1][1] = start + min(self.cursor.x, old)
+        new_rows, continued, cursor = [], set(), (0, 0)
+        for cells, offset in lines_held:
+            keep = len(cells)
+            while keep > (offset or 0) and cells[keep - 1].data == " ":
+                keep -= 1
+            cells = cells[:keep]
+            first = len(new_rows)
+            for begin in range(0, max(len(cells), 1), columns):
+                if begin:
+                    continued.add(len(new_rows))
+                new_rows.append(cells[begin:begin + columns])
+            if offset is not None:
+                if offset and offset % columns == 0 and offset == len(cells):
+                    cursor = (first + offset // columns - 1, columns)
+                else:
+                    cursor = (first + offset // columns, offset % columns)
+                    while cursor[0] >= len(new_rows):
+                        new_rows.append([])
+        # Rows that no longer fit go off the top.
+        dropped = max(0, len(new_rows) - lines)
+        pyte.Screen.resize(self, lines, columns)
+        self.buffer.clear()
+        for y, cells in enumerate(new_rows[dropped:]):
+            for x, cell in enumerate(cells):
+                self.buffer[y][x] = cell
+        self.continued = {y - dropped for y in continued if y >= dropped}
+        self.cursor.y, self.cursor.x = cursor[0] - dropped, cursor[1]
+
+
 def _stream_for(screen):
     """A byte stream into the screen that passes what its terminal lacks
     to the screen's recorder instead of carrying it out."""
@@ -229,7 +319,7 @@ class Session:
             prepare(self.workdir)
         self.terminal = terminal
         self.key = terminal.keys
-        self.screen = _Screen(columns, terminal)
+        self.screen = (_RewrappingScreen if terminal.rewraps else _Screen)(columns, terminal)
         self.stream = _stream_for(self.screen)
         self.sent = bytearray()
         self.received = bytearray()
