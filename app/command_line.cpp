@@ -39,7 +39,7 @@ struct Requested {
     std::string dropFile;
 };
 
-constexpr std::int64_t longestIdleLimit = 24 * 60 * 60;
+constexpr std::int64_t longestIdleLimit = std::int64_t{24} * 60 * 60;
 
 // SECONDS, or minutes with an m behind them (10m); 0 for anything else, and
 // for a limit outside 1 second to 24 hours.
@@ -51,7 +51,8 @@ std::int64_t idleLimitSeconds(std::string_view text) {
     } else if (text.ends_with('s')) {
         text.remove_suffix(1);
     }
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos)
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos)
         return 0;
     std::int64_t value = 0;
     for (const char c : text) value = value * 10 + (c - '0');
@@ -183,6 +184,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
     for (;;) {
         const int code = getopt_long(argc, argv, ":qhV", longOptions, nullptr);
         if (code == -1) break;
+        // The argument of an option that takes one (getopt_long gives it).
+        const std::string_view argument = optarg != nullptr ? optarg : "";
         switch (code) {
         case checkOption:
             requested.check = true;
@@ -193,15 +196,15 @@ CommandLine parseCommandLine(int argc, char** argv) {
             requested.form = optarg;
             break;
         case idleLimitOption:
-            requested.idleSeconds = idleLimitSeconds(optarg);
+            requested.idleSeconds = idleLimitSeconds(argument);
             if (requested.idleSeconds == 0) {
-                return usageError("invalid idle limit '" + std::string(optarg) +
+                return usageError("invalid idle limit '" + std::string(argument) +
                                   "': SECONDS from 1 to 86400, or minutes as in 10m");
             }
             break;
         case door32Option:
-            if (*optarg == '\0') return usageError("option '--door32' needs a FILE");
-            requested.dropFile = optarg;
+            if (argument.empty()) return usageError("option '--door32' needs a FILE");
+            requested.dropFile = argument;
             break;
         case 'q': requested.quiet = true; break;
         case 'h': requested.help = true; break;
