@@ -1,6 +1,7 @@
 #include "console/editor/line_view.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/editor/text.hpp"
 
@@ -345,20 +346,76 @@ void shiftRowsLeft(LineView& view, const LineEditor& editor, std::size_t from, s
     }
 }
 
-// Copies the editor's character lengths into the view's, growing the
-// view's room by doubling: a plain copy would take exactly the new size, a
-// fresh allocation for every character typed.
-void copyLengths(std::vector<std::uint8_t>& shown, const std::vector<std::uint8_t>& lengths) {
-    if (shown.capacity() < lengths.size())
-        shown.reserve(std::max(lengths.size(), 2 * shown.capacity()));
-    shown.assign(lengths.begin(), lengths.end());
+// Copies the editor's character lengths (or the cells) into the view's,
+// growing the view's room by doubling: a plain copy would take exactly the
+// new size, a fresh allocation for every character typed.
+template <typename Value>
+void copyGrowing(std::vector<Value>& shown, const std::vector<Value>& values) {
+    if (shown.capacity() < values.size())
+        shown.reserve(std::max(values.size(), 2 * shown.capacity()));
+    shown.assign(values.begin(), values.end());
 }
 
 void rememberShown(LineView& view, const LineEditor& editor) {
     view.shownText = editor.text;
-    copyLengths(view.shownLengths, editor.lengths);
+    copyGrowing(view.shownLengths, editor.lengths);
+    copyGrowing(view.shownCells, view.cells);
     view.shownEnd = view.cells.back();
     view.shownOneCellEach = oneCellEach(view);
+}
+
+// The characters [first, last) that differ from the ones shown, among those
+// from `from` on, for a line of as many characters laid out in the same
+// cells as the one shown; first == last when none does.
+std::pair<std::size_t, std::size_t> changedSinceShown(const LineView& view,
+                                                      const LineEditor& editor, std::size_t from) {
+    const std::size_t total = characterTotal(editor);
+    std::size_t oldOffset = 0;
+    for (std::size_t i = 0; i < from; ++i) oldOffset += view.shownLengths[i];
+    std::size_t newOffset = byteOffset(editor, from);
+    std::size_t first = total;
+    std::size_t last = total;
+    for (std::size_t i = from; i < total; ++i) {
+        const std::string_view shown =
+            std::string_view(view.shownText).substr(oldOffset, view.shownLengths[i]);
+        const std::string_view now =
+            std::string_view(editor.text).substr(newOffset, editor.lengths[i]);
+        if (shown != now) {
+            if (first == total) first = i;
+            last = i + 1;
+        }
+        oldOffset += view.shownLengths[i];
+        newOffset += editor.lengths[i];
+    }
+    if (first == total) return {total, total};
+    // A combining character is drawn with the one it stands on, and writing
+    // that one again takes the marks after it away on the screen.
+    while (first > 0 && view.cells[first] == view.cells[first + 1]) --first;
+    while (last < total && view.cells[last] == view.cells[last + 1]) ++last;
+    return {first, last};
+}
+
+// An edit that left every character in the cells it took (an overtype by a
+// character as wide as the one it replaced): only the characters that
+// changed are written, not the rest of the line. False for any other edit.
+bool drawReplaced(LineView& view, const LineEditor& editor, std::size_t from, std::string& out) {
+    if (characterTotal(editor) != shownCharacters(view) || view.cells != view.shownCells) {
+        return false;
+    }
+    const auto [first, last] = changedSinceShown(view, editor, from);
+    if (first < last) {
+        moveCursor(view, editor, first, view.cells[first], out);
+        writeCharacters(view, editor, first, last, out);
+    }
+    if (view.pendingWrap && view.cursorCell < view.cells.back()) {
+        // The line goes on in the row below, which the screen shows: the
+        // cursor stands there, not waiting at the end of the row above.
+        appendCursorMove(terminalOf(view), placeOf(view, view.cursorCell, true),
+                         placeOf(view, view.cursorCell, false), {}, out);
+        view.pendingWrap = false;
+    }
+    rememberShown(view, editor);
+    return true;
 }
 
 // Draws the line again from character `firstChanged` on, and leaves the
@@ -368,6 +425,10 @@ void drawFrom(LineView& view, const LineEditor& editor, std::size_t firstChanged
     const std::size_t total = characterTotal(editor);
     const std::size_t oldShown = shownCharacters(view);
     layOut(view, editor);
+    if (firstChanged < total && drawReplaced(view, editor, firstChanged, out)) {
+        moveCursor(view, editor, total, cellOf(view, editor.position), out);
+        return;
+    }
     if (firstChanged < total || oldShown > total) {
         const std::size_t from = std::min(firstChanged, total);
         const long shift = shiftSinceShown(view, editor, from);

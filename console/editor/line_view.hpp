@@ -35,6 +35,7 @@ struct LineView {
     std::vector<std::uint8_t> shownLengths;
     int shownEnd = 0;  // the cell behind the last character shown
     bool shownOneCellEach = true;
+    std::vector<int> shownCells;  // the cell of each character shown, and behind the last
     // The cell of each character of the line being drawn, and behind the last.
     std::vector<int> cells;
 };
@@ -49,8 +50,10 @@ LineView startLineView(const ScreenModel& screen);
 
 // The one way the screen follows the editor: appends the bytes that show
 // what the key's result changed. A move takes the cursor to the edit
-// position; an edit draws the line again from its first changed character
-// on; Enter and Ctrl+C take the cursor behind the line's last character,
+// position; an edit that left every character in the cells it took (an
+// overtype by a character as wide as the one replaced) writes only the
+// characters that changed; any other edit draws the line again from its
+// first changed character on; Enter and Ctrl+C take the cursor behind the line's last character,
 // where whatever follows the answer is written. Nothing else draws: the
 // beep of a refused key is the caller's. A whole line (a text the line
 // starts with, say) is drawn as an edit from character 0.

@@ -848,6 +848,35 @@ TEST(LineEditorScreen, EditsInsideALongLineCostAFewBytesARow) {
     }
 }
 
+// Overtype by a character as wide as the one it replaces changes nothing
+// else on the screen: the character alone goes out, on every terminal.
+TEST(LineEditorScreen, OvertypeOfASameWidthCharacterSendsThatCharacterAlone) {
+    static const TerminalCapabilities vt100 = vt100Like();
+    static const TerminalCapabilities plain = baselineCapabilities();
+    struct Case {
+        const char* name;
+        const TerminalCapabilities& terminal;
+        std::string line;
+        std::vector<std::string> typed;
+    };
+    const std::vector<Case> cases{
+        {"xterm", xtermTerminal(), letters(200), {"X", "Y", "\xC3\xA9", "Z", "1", "2"}},
+        {"vt100, no insert or delete character", vt100, letters(200), {"X", "Y", "\xC3\xA9"}},
+        {"no TERM", plain, letters(200), {"X", "Y", "\xC3\xA9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(3, "Description: ", c.terminal);
+        session.script(c.line + home + times(right, 10));
+        for (const std::string& typed : c.typed) {
+            session.key(character(typed));
+            EXPECT_EQ(session.lastBytes(), typed) << printable(session.lastBytes());
+        }
+        session.check();
+        session.finishWithEnter();
+    }
+}
+
 TEST(LineEditorScreen, LeftHomeAndEndAreShortMoves) {
     Session session(0, "Q? ");
     session.script(letters(150));
