@@ -52,6 +52,19 @@ def over_a_serial_line(session, command):
     return ["/usr/bin/env", "HOME=" + session.directory, MINICOM, "-o", "-D", line]
 
 
+def wait_line(session, row, answer, position):
+    """Waits until the answer stands behind its prompt with the cursor at
+    `position`: minicom draws what mvgen wrote a moment after mvgen waits
+    for the next key."""
+    def shown():
+        try:
+            session.check_line(NAME, answer, position, row)
+        except AssertionError:
+            return False
+        return True
+    session.wait_for(shown, "%r behind the prompt, the cursor at %d" % (answer, position))
+
+
 @unittest.skipUnless(MINICOM and SOCAT, "needs minicom and socat (tools/install-deps)")
 class Minicom(unittest.TestCase):
     def test_a_long_answer_edits_and_breaks_on_its_own_rows(self):
@@ -63,15 +76,12 @@ class Minicom(unittest.TestCase):
             above = session.text(row - 1)
             digits = "0123456789" * 7
             session.send(digits + "abcdefghij")
-            session.settle()
-            session.check_line(NAME, digits + "abcdefghij", 80, row)
+            wait_line(session, row, digits + "abcdefghij", 80)
             session.send(h.KEY["home"] + b"X" + h.KEY["end"] + b"!")
-            session.settle()
             answer = "X" + digits[1:] + "abcdefghij!"
-            session.check_line(NAME, answer, 81, row)
+            wait_line(session, row, answer, 81)
             session.send(h.KEY["home"])
-            session.settle()
-            session.check_line(NAME, answer, 0, row)
+            wait_line(session, row, answer, 0)
             session.send("\x1c")
             session.wait_text(ACKNOWLEDGEMENT)
             # "*Break*" right behind the answer, the question above untouched.
