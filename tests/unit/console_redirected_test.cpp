@@ -243,9 +243,9 @@ struct Step {
 };
 Step arrive(std::string_view bytes) { return {Step::Kind::arrive, bytes}; }
 const Step inputEnds{Step::Kind::end, {}};
-Step key(TakeStatus status = TakeStatus::taken) { return {Step::Kind::key, {}, status}; }
-Step line(std::string_view text) { return {Step::Kind::line, text}; }
-Step noLine(TakeStatus status) { return {Step::Kind::line, {}, status}; }
+Step takeKey(TakeStatus status = TakeStatus::taken) { return {Step::Kind::key, {}, status}; }
+Step takeLine(std::string_view text) { return {Step::Kind::line, text}; }
+Step takeNoLine(TakeStatus status) { return {Step::Kind::line, {}, status}; }
 
 struct KeyCase {
     const char* name;
@@ -257,26 +257,30 @@ TEST(TakeRedirectedKey, AKeyIsOneCharacterOrOneLineEnd) {
     const TakeStatus ended = TakeStatus::endOfInput;
     const std::vector<KeyCase> cases{
         {"a key, then the rest of its line; LF, CR, Ctrl+C and a two-byte character one key each",
-         {arrive("ab\r\n\n\r\x03\xC3\xA9z"), inputEnds, key(), line("b"), key(), key(), key(),
-          key(), line("z"), key(ended)}},
-        {"CR LF is one key", {arrive("\r\nanswer\n"), inputEnds, key(), line("answer")}},
-        {"CR LF split at a key wait", {arrive("\r"), key(), arrive("\nY\n"), line("Y")}},
-        {"an empty line answers a key wait", {arrive("\nY\n"), inputEnds, key(), line("Y")}},
+         {arrive("ab\r\n\n\r\x03\xC3\xA9z"), inputEnds, takeKey(), takeLine("b"), takeKey(),
+          takeKey(), takeKey(), takeKey(), takeLine("z"), takeKey(ended)}},
+        {"CR LF is one key", {arrive("\r\nanswer\n"), inputEnds, takeKey(), takeLine("answer")}},
+        {"CR LF split at a key wait", {arrive("\r"), takeKey(), arrive("\nY\n"), takeLine("Y")}},
+        {"an empty line answers a key wait",
+         {arrive("\nY\n"), inputEnds, takeKey(), takeLine("Y")}},
         // The Enter after a key is read by the next prompt as an empty answer.
-        {"Y and LF", {arrive("Y\nN\n"), inputEnds, key(), line(""), line("N"), noLine(ended)}},
+        {"Y and LF",
+         {arrive("Y\nN\n"), inputEnds, takeKey(), takeLine(""), takeLine("N"), takeNoLine(ended)}},
         {"Y and CR LF",
-         {arrive("Y\r\nN\r\n"), inputEnds, key(), line(""), line("N"), noLine(ended)}},
-        {"Y and CR", {arrive("Y\rN\r"), inputEnds, key(), line(""), line("N"), noLine(ended)}},
+         {arrive("Y\r\nN\r\n"), inputEnds, takeKey(), takeLine(""), takeLine("N"),
+          takeNoLine(ended)}},
+        {"Y and CR",
+         {arrive("Y\rN\r"), inputEnds, takeKey(), takeLine(""), takeLine("N"), takeNoLine(ended)}},
         {"nothing, then the end; a CR at the very end is one key",
-         {key(more), inputEnds, key(ended), arrive("\r"), key(), key(ended)}},
+         {takeKey(more), inputEnds, takeKey(ended), arrive("\r"), takeKey(), takeKey(ended)}},
         {"a character arriving in pieces is awaited",
-         {arrive("\xE2\x82"), key(more),
+         {arrive("\xE2\x82"), takeKey(more),
           arrive("\xAC"
                  "b\n"),
-          key(), line("b")}},
+          takeKey(), takeLine("b")}},
         {"a character cut short by the end: a key a byte",
-         {arrive("\xE2\x82"), inputEnds, key(), key(), key(ended)}},
-        {"a stray byte is not awaited", {arrive("\xFF"), key()}},
+         {arrive("\xE2\x82"), inputEnds, takeKey(), takeKey(), takeKey(ended)}},
+        {"a stray byte is not awaited", {arrive("\xFF"), takeKey()}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
