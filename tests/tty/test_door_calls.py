@@ -70,9 +70,9 @@ class IdleLimit(unittest.TestCase):
                              session.dump())
 
 
-ASCII_CALLER = h.Terminal("ASCII caller", None, h.NO_MOVES, wraps_at_once=True,
+ASCII_CALLER = h.Terminal("ASCII caller", None, h.NO_MOVES, last_column="wraps",
                           keys={"home": b"\x01", "end": b"\x05", "backspace": b"\x08"})
-ANSI_CALLER = h.Terminal("ANSI caller", None, wraps_at_once=True,
+ANSI_CALLER = h.Terminal("ANSI caller", None, last_column="wraps",
                          keys={"insert": b"\x1b[@", "delete": b"\x1b\x7f", "backspace": b"\x08"})
 XTERM = h.XTERM
 VT100 = h.TERMINALS[1]
