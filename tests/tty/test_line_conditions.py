@@ -103,6 +103,37 @@ class SlowLine(unittest.TestCase):
             session.check_modes_restored()
 
 
+    def test_break_at_a_prompt_drops_what_the_line_still_holds(self):
+        # Nobody reads the line while the answers are typed, so the screens
+        # pile up in it, more than the 4 KB that the other side of a
+        # pseudo-terminal takes at once and the flush cannot reach.
+        with h.Session().start() as session:
+            unread = len(session.received)
+            steps = h.GATE + h.personal_steps() + [(h.REVIEW_QUESTION, "Y")] + h.board_steps()
+            for prompt, reply in steps + h.modem_steps():
+                session.send(reply if prompt is None else reply + "\r")
+                wait_unread(session, session.idle, "mvgen to take %r" % reply)
+            # Read only once the break is carried out: what is read meanwhile
+            # makes room for the rest, which the flush then cannot reach.
+            session.send(KEY["ctrl_backslash"])
+            wait_unread(session, session.idle, "the acknowledgement's key wait")
+            session.wait_text(ACKNOWLEDGEMENT)
+            shown = bytes(session.received[unread:])
+            self.assertIn(b"*Break*", shown, session.dump())
+            # The screens still held were dropped: the last question never came.
+            last_question = h.modem_steps()[-1][0]
+            self.assertNotIn(last_question.encode(), shown, session.dump())
+
+
+def wait_unread(session, condition, what):
+    """Waits for `condition` with a deadline, leaving mvgen's output unread."""
+    deadline = time.monotonic() + h.deadlines.seconds(h.DEFAULT_TIMEOUT)
+    while not condition():
+        if time.monotonic() > deadline:
+            session.fail("timed out waiting for %s" % what)
+        time.sleep(0.002)
+
+
 class PacedKeys(unittest.TestCase):
     def test_keys_sent_100_ms_a_byte_still_decode(self):
         with h.session_at(h.GATE + h.personal_steps()[:1], NAME) as session:
