@@ -67,7 +67,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 by_hand=$(sed -n 's/.*set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")$/\1/p' cmake/cpack-options.cmake)
 [ "$depends" = "$by_hand" ] ||
     fail "dpkg-shlibdeps gives '$depends', cmake/cpack-options.cmake declares '$by_hand' without it"
-contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright \
     ./usr/share/doc/mvgen/changelog.gz ./usr/share/doc/mvgen/README.md.gz \
     ./usr/libexec/mvgen/mvgen-door \
