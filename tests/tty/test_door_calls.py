@@ -4,6 +4,7 @@ software hands a door (the caller's terminal, the time left, errors)."""
 import math
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -69,10 +70,32 @@ class IdleLimit(unittest.TestCase):
             self.assertEqual(session.text(session.find_row(NAME)), NAME + "Sam Samp",
                              session.dump())
 
+    def test_redirected_input_that_stops_coming_ends_the_call_too(self):
+        directory = tempfile.mkdtemp(prefix="mvgen-idle-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        # The title's key and one answer, then nothing, the pipe left open.
+        child = subprocess.Popen([h.BINARY, "--idle-limit=%d" % limit_seconds(1)], cwd=directory,
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(child.stdin.close)
+        child.stdin.write(b"\ny\n")
+        child.stdin.flush()
+        try:
+            # The transcript is far smaller than the pipe holds.
+            status = child.wait(timeout=deadlines.seconds(30))
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            status = None
+        output = child.stdout.read()
+        child.stdout.close()
+        self.assertEqual(status, 3, output[-300:])
+        self.assertTrue(output.endswith(b"\n" + IDLE_NOTICE.encode() + b"\n"), output[-200:])
+        self.assertEqual(os.listdir(directory), [])
 
-ASCII_CALLER = h.Terminal("ASCII caller", None, h.NO_MOVES, last_column="wraps",
+
+ASCII_CALLER = h.Terminal("ASCII caller", None, h.NO_MOVES, last_column="wraps", wrap_known=True,
                           keys={"home": b"\x01", "end": b"\x05", "backspace": b"\x08"})
-ANSI_CALLER = h.Terminal("ANSI caller", None, last_column="wraps",
+ANSI_CALLER = h.Terminal("ANSI caller", None, last_column="wraps", wrap_known=True,
                          keys={"insert": b"\x1b[@", "delete": b"\x1b\x7f", "backspace": b"\x08"})
 XTERM = h.XTERM
 VT100 = h.TERMINALS[1]
