@@ -10,6 +10,7 @@ import base64
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -87,7 +88,7 @@ class Browser:
             # The pipe's descriptors are made in the child, after which
             # close_fds would close them again; Python's own descriptors
             # are not inherited anyway.
-            close_fds=False, preexec_fn=descriptors)
+            close_fds=False, preexec_fn=descriptors, start_new_session=True)
         os.close(to_browser_read)
         os.close(from_browser_write)
         browser.write_fd = to_browser_write
@@ -185,6 +186,19 @@ class Browser:
 
     def close_tab(self):
         self.page("Page.close")
+
+    def kill(self):
+        """Chromium and its helpers killed at once: the kernel closes their
+        connections, with no WebSocket closing message, as when the
+        caller's machine or network goes."""
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        self.process = None
+        for fd in (self.write_fd, self.read_fd):
+            os.close(fd)
 
     # ---- the keyboard ---------------------------------------------------
 

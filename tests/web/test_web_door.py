@@ -119,17 +119,21 @@ class Page(w.WebDoorTest):
                 press(pressable([h.KEY["esc"], "settle"]))
                 page.check(page.rows()[row - 1].rstrip() == editor.NAME.rstrip(), "Esc left %r" % page.rows()[row - 1])
 
-    def test_a_closed_tab_ends_the_call_at_once_and_leaves_nothing(self):
-        with self.page() as page:
-            self.start_call(page)
-            page.drive(h.GATE + h.personal_steps()[:3])
-            page.wait_prompt(h.PERSONAL_PROMPTS[2])
-            page.check(len(self.door.leftovers()) == 1, "calls %r" % self.door.leftovers())
-            page.browser.close_tab()
-            left = w.ended_within(self.door, 1.0)
-            self.assertEqual(left, [], "still running a second after the tab closed")
-            self.assertEqual(self.door.leftovers(), [])
-            self.assertEqual(self.door.spooled(), [])
+    def test_a_closed_tab_or_a_lost_connection_ends_the_call_at_once_and_leaves_nothing(self):
+        ways = [("the tab closed", lambda browser: browser.close_tab()),
+                ("the browser gone, its connection closed without a word",
+                 lambda browser: browser.kill())]
+        for way, end in ways:
+            with self.subTest(way), self.page() as page:
+                self.start_call(page)
+                page.drive(h.GATE + h.personal_steps()[:3])
+                page.wait_prompt(h.PERSONAL_PROMPTS[2])
+                page.check(len(self.door.leftovers()) == 1, "calls %r" % self.door.leftovers())
+                end(page.browser)
+                left = w.ended_within(self.door, 1.0)
+                self.assertEqual(left, [], "still running a second after " + way)
+                self.assertEqual(self.door.leftovers(), [])
+                self.assertEqual(self.door.spooled(), [])
 
     def test_a_call_that_reaches_its_time_limit_ends_as_a_hang_up(self):
         self.door = self.new_door(call_limit=2)
