@@ -202,15 +202,19 @@ class TelnetDoor(unittest.TestCase):
 
     def test_a_call_beyond_the_nodes_is_told_the_board_is_busy(self):
         with self.door.call() as first:
-            answered(first)
+            door_pid = answered(first)
             with self.door.call() as second:
                 second.wait_text("busy")
                 self.assertEqual(len(self.door.leftovers()), 1, second.dump())
                 second.send(" ")
                 second.wait_text(CLOSED)
-            # The first call goes on undisturbed.
+            # The first call goes on undisturbed; once its interview has
+            # ended, its node is free while it waits for the last key.
             first.send(" ")
-            first.wait_prompt(h.GATE[1][0])
+            first.answer(h.GATE[1][0], "N")
+            first.wait_for(lambda: holding_for_a_key(door_pid), "the door to wait for a key")
+            with self.door.call() as third:
+                answered(third)
         self.assertEqual(self.door.leftovers(), [])
 
 
