@@ -13,59 +13,11 @@
 namespace mvgen {
 namespace {
 
-// The form of the typical run (tests/unit/typical_record.hpp).
-constexpr std::string_view applicantForm =
-    R"(****************************************************
-*          PLEASE DO NOT EDIT THIS FORM!           *
-* If you need to revise your answers, please rerun *
-* MVGEN.EXE rather than using an external editor.  *
-* Our parsing software will reject edited forms.   *
-***************Created by MVGEN v.2.6***************
-New Member Application
-Sam Sample
-Alex Sample
-12 Harbour Road
-Lakeview
-ON
-X0X 0X0
-(555) 555-0100
-(555) 555-0101
-The
-Lighthouse
-Lakeview
-ON
-(555) 555-0142
-2
-Wildcat!
-1 to 2 years
-HST: N
-HU: N
-HV: Y
-OT: N
-300: N
-1200: Y
-2400: Y
-9600: Y
-V.32: Y
-V.32B: Y
-ER: Y
-DC: Y
-Lakeside chat, amateur radio files and local news echoe
-)";
-
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-        lines.emplace_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
-
 ApplicationRecord applicantRecord() { return fixtures::typicalApplicantRecord(); }
 
 TEST(FormLines, ApplicantFormMatchesTheReferenceForm) {
-    EXPECT_EQ(formLines(applicantRecord(), TextRules::utf8Columns), splitLines(applicantForm));
+    EXPECT_EQ(formLines(applicantRecord(), TextRules::utf8Columns),
+              fixtures::typicalApplicantFormLines());
 }
 
 TEST(FormLines, MembersAndVendorsGetOneMoreLine) {
@@ -87,7 +39,7 @@ TEST(FormLines, MembersAndVendorsGetOneMoreLine) {
         // Never produced by the interview; the hub line comes first.
         {"member and vendor", "Y", "Y", "Hub", "Product", "Vendor Application", {"Hub", "Product"}},
     };
-    const std::vector<std::string> common = splitLines(applicantForm);
+    const std::vector<std::string> common = fixtures::typicalApplicantFormLines();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ApplicationRecord record = applicantRecord();

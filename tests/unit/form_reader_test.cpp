@@ -164,7 +164,7 @@ TEST(FormReader, IndirectAnswersComeBackThroughTheFormsRules) {
     };
     for (const Menu& menu : menus) {
         SCOPED_TRACE(std::string("line ") + std::to_string(menu.line) + " \"" + menu.name + "\"");
-        std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
+        std::vector<std::string> lines = fixtures::typicalApplicantFormLines();
         lines.at(menu.line - 1) = menu.name;
         const FormReading reading = readForm(formBytes(lines), TextRules::utf8Cells);
         ASSERT_TRUE(reading.problems.empty()) << problemList(reading);
@@ -200,7 +200,7 @@ TEST(FormReader, NineSixtyFollowsEachModemFamilyAlone) {
         {{"HST: YES", "HU: y", "HV: ", "OT: N"}, "9600: Y", familyNone},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
+        std::vector<std::string> lines = fixtures::typicalApplicantFormLines();
         std::string shown;
         for (std::size_t index = 0; index < c.families.size(); ++index) {
             lines.at(23 + index) = c.families[index];
@@ -222,8 +222,8 @@ TEST(FormReader, NineSixtyFollowsEachModemFamilyAlone) {
 
 TEST(FormReader, EachDamageGivesOneProblemAtItsLine) {
     using Lines = std::vector<std::string>;
-    const std::string good = formBytes(typicalApplicantRecord());
-    const Lines goodLines = writtenLines(typicalApplicantRecord());
+    const Lines goodLines = fixtures::typicalApplicantFormLines();
+    const std::string good = formBytes(goodLines);
     auto edited = [&](std::size_t number, const std::string& text) {
         Lines lines = goodLines;
         lines.at(number - 1) = text;
@@ -381,7 +381,7 @@ TEST(FormReader, SingleByteLocaleTakesEveryByteButControlBytes) {
 }
 
 TEST(FormReader, UnicodeLocaleNotesWhereAFormStopsBeingUtf8) {
-    std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
+    std::vector<std::string> lines = fixtures::typicalApplicantFormLines();
     lines.at(9) = "12 Stra\xDF"
                   "e";
     const FormReading reading = readForm(formBytes(lines), TextRules::utf8Cells);
@@ -393,7 +393,7 @@ TEST(FormReader, UnicodeLocaleNotesWhereAFormStopsBeingUtf8) {
 }
 
 TEST(FormReader, ProblemsOfOneFormComeInLineOrder) {
-    std::vector<std::string> lines = writtenLines(typicalApplicantRecord());
+    std::vector<std::string> lines = fixtures::typicalApplicantFormLines();
     lines.at(35) = std::string(60, 'd');
     lines.at(15) = "x";
     lines.at(7) = "Sam\x01";

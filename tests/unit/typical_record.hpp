@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "record/application_record.hpp"
 
 namespace mvgen::fixtures {
@@ -52,6 +57,57 @@ inline ApplicationRecord typicalApplicantRecord() {
     record.bbsConfirmed = "Y";
     record.description = "Lakeside chat, amateur radio files and local news echoes daily";
     return record;
+}
+
+// The form the typical run writes, as a fixed text.
+inline constexpr std::string_view typicalApplicantForm =
+    R"(****************************************************
+*          PLEASE DO NOT EDIT THIS FORM!           *
+* If you need to revise your answers, please rerun *
+* MVGEN.EXE rather than using an external editor.  *
+* Our parsing software will reject edited forms.   *
+***************Created by MVGEN v.2.6***************
+New Member Application
+Sam Sample
+Alex Sample
+12 Harbour Road
+Lakeview
+ON
+X0X 0X0
+(555) 555-0100
+(555) 555-0101
+The
+Lighthouse
+Lakeview
+ON
+(555) 555-0142
+2
+Wildcat!
+1 to 2 years
+HST: N
+HU: N
+HV: Y
+OT: N
+300: N
+1200: Y
+2400: Y
+9600: Y
+V.32: Y
+V.32B: Y
+ER: Y
+DC: Y
+Lakeside chat, amateur radio files and local news echoe
+)";
+
+// Its lines, without their line ends.
+inline std::vector<std::string> typicalApplicantFormLines() {
+    std::vector<std::string> lines;
+    std::string_view text = typicalApplicantForm;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    return lines;
 }
 
 // The same board as a member's update: a member is not asked whether it
