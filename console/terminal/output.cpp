@@ -57,9 +57,10 @@ constexpr long fastestPacedBitsPerSecond = 19200;
 // second of it, written only once the line has had the time to send the
 // pieces before: the system then never holds more of a screen than that,
 // and "*Break*" follows within it even where the system cannot drop what
-// it holds (a pseudo-terminal keeps up to 4 KB that its other side has not
-// read yet out of reach of tcflush). Elsewhere a piece is never smaller
-// than 256 bytes, and on a fast line most screens go out in one write.
+// it holds (a pseudo-terminal hands what is written on to its other side's
+// 4 KB read buffer at once, out of reach of tcflush). Elsewhere a piece is
+// never smaller than 256 bytes, and on a fast line most screens go out in
+// one write.
 void setUpOutputForLine() {
     constexpr std::size_t smallest = 256;
     termios modes{};
