@@ -17,7 +17,8 @@ import time
 
 FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--disable-extensions", "--mute-audio", "--remote-debugging-pipe"]
+         "--disable-extensions", "--mute-audio", "--disable-crash-reporter",
+         "--disable-breakpad", "--remote-debugging-pipe"]
 
 # Keys as the page's keyboard has them: DOM key name, code and Windows key
 # code, which is what xterm.js looks at to decide what a key sends.
