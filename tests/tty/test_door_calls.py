@@ -93,6 +93,8 @@ class IdleLimit(unittest.TestCase):
         self.assertEqual(os.listdir(directory), [])
 
 
+# No TERM reaches the door; the drop file's emulation tells mvgen how the
+# caller's terminal wraps.
 ASCII_CALLER = h.Terminal("ASCII caller", None, h.NO_MOVES, last_column="wraps", wrap_known=True,
                           keys={"home": b"\x01", "end": b"\x05", "backspace": b"\x08"})
 ANSI_CALLER = h.Terminal("ANSI caller", None, last_column="wraps", wrap_known=True,
