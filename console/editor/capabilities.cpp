@@ -79,6 +79,11 @@ bool canMoveLeft(const TerminalCapabilities& capabilities) {
            capabilities.toColumn.present();
 }
 
+bool canMoveRight(const TerminalCapabilities& capabilities) {
+    return !capabilities.right.empty() || capabilities.rightBy.present() ||
+           capabilities.toColumn.present();
+}
+
 bool canMoveUp(const TerminalCapabilities& capabilities) {
     return !capabilities.up.empty() || capabilities.upBy.present();
 }

@@ -104,6 +104,9 @@ TerminalCapabilities textOnlyCapabilities();
 // Whether the terminal can move the cursor left at all (a "dumb" terminal
 // cannot: only a carriage return goes back).
 bool canMoveLeft(const TerminalCapabilities& capabilities);
+// Whether it can move the cursor right by a sequence (apple2e cannot: it
+// moves right only by writing the characters there again).
+bool canMoveRight(const TerminalCapabilities& capabilities);
 // Whether it can move the cursor up a row.
 bool canMoveUp(const TerminalCapabilities& capabilities);
 

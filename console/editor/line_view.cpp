@@ -129,17 +129,105 @@ std::string shownBytes(const LineView& view, const LineEditor& editor, std::size
     return cellOf(view, i) == to ? shown : std::string();
 }
 
+// The bytes that write cells [from, to) of one row again as the screen
+// shows them since the line was last drawn: its characters, and blanks
+// behind its end on a row below the first that was blank when the line
+// began (an edit that shortened the line blanked what it left behind).
+// Empty where that cannot be done.
+std::string screenBytes(const LineView& view, int from, int to) {
+    std::string bytes;
+    int cell = from;
+    if (from < view.shownEnd) {
+        const auto last = view.shownCells.end() - 1;
+        const auto found = std::lower_bound(view.shownCells.begin(), last, from);
+        if (found == last || *found != from) return {};
+        auto index = static_cast<std::size_t>(found - view.shownCells.begin());
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < index; ++i) offset += view.shownLengths[i];
+        for (; cell < to && index < view.shownLengths.size(); ++index) {
+            // A blank cell before a wide character that went on to the next
+            // row is written as a blank.
+            bytes.append(static_cast<std::size_t>(view.shownCells[index] - cell), ' ');
+            const std::string_view character =
+                std::string_view(view.shownText).substr(offset, view.shownLengths[index]);
+            bytes += shownCharacter(cellsOf(view, character), character);
+            cell = view.shownCells[index + 1];
+            offset += view.shownLengths[index];
+        }
+        // Combining characters stay with the one they stand on.
+        while (index < view.shownLengths.size() && view.shownCells[index] == cell && cell <= to &&
+               view.shownCells[index + 1] == cell) {
+            const std::string_view character =
+                std::string_view(view.shownText).substr(offset, view.shownLengths[index]);
+            bytes += character;
+            offset += view.shownLengths[index];
+            ++index;
+        }
+        if (cell > to) return {};
+    }
+    if (cell < to) {
+        const bool belowTheFirstRow = from / view.width > view.startCell / view.width;
+        if (!view.rowsBelowBlank || !belowTheFirstRow) return {};
+        bytes.append(static_cast<std::size_t>(to - cell), ' ');
+    }
+    return bytes;
+}
+
 // Moves the cursor to a cell on a row that the screen shows already.
 void moveOnShownRows(LineView& view, const LineEditor& editor, std::size_t rewritable, int cell,
                      std::string& out) {
     if (cell == view.cursorCell) return;
-    const CursorPlace from = placeOf(view, view.cursorCell, view.pendingWrap);
+    const TerminalCapabilities& terminal = terminalOf(view);
+    CursorPlace from = placeOf(view, view.cursorCell, view.pendingWrap);
     const CursorPlace to = placeOf(view, cell, false);
     std::string rewrite;
-    if (!from.pendingWrap && from.row == to.row && to.column > from.column) {
-        rewrite = shownBytes(view, editor, rewritable, view.cursorCell, cell);
+    if (canMoveRight(terminal)) {
+        if (!from.pendingWrap && from.row == to.row && to.column > from.column) {
+            rewrite = shownBytes(view, editor, rewritable, view.cursorCell, cell);
+        }
+    } else {
+        // Right only by writing again what the screen shows there: on the
+        // target row, or else on the cursor's own row before it goes up or
+        // down. A cursor waiting behind the terminal's last column goes left
+        // from that column, as terminals agree, rather than back to the
+        // first, where only the prompt would stand between.
+        if (from.pendingWrap && view.widthIsTerminals) {
+            from.pendingWrap = false;
+            if (to.row == from.row && to.column == from.column) {
+                // Out of the wait in the same cell: one left, and the
+                // character there written again.
+                const int cellBefore = to.row * view.width + view.width - 2;
+                const std::string again = screenBytes(view, cellBefore, cellBefore + 1);
+                if (again.empty()) {
+                    view.strandedRight = true;
+                    return;
+                }
+                appendCursorMove(terminal, from, CursorPlace{to.row, to.column - 1, false}, {},
+                                 out);
+                out += again;
+                view.cursorCell = cell;
+                view.pendingWrap = false;
+                return;
+            }
+        }
+        const int column = from.pendingWrap ? 1 : from.column;
+        if (to.column > column) {
+            rewrite = screenBytes(view, to.row * view.width + column - 1, cell);
+        }
+        if (to.column > column && rewrite.empty()) {
+            const int rowStart = from.row * view.width;
+            const std::string here =
+                screenBytes(view, rowStart + column - 1, rowStart + to.column - 1);
+            if (here.empty()) {
+                view.strandedRight = true;
+                return;
+            }
+            if (from.pendingWrap) out += terminal.carriageReturn;
+            out += here;
+            from = CursorPlace{from.row, to.column, false};
+        }
     }
-    appendCursorMove(terminalOf(view), from, to, rewrite, out);
+    appendCursorMove(terminal, from, to, rewrite, out);
     view.cursorCell = cell;
     view.pendingWrap = false;
 }
@@ -232,8 +320,11 @@ long shiftSinceShown(const LineView& view, const LineEditor& editor, std::size_t
                           std::string_view(editor.text).substr(newOffset);
     if (!same || moved == 0) return 0;
     const auto count = static_cast<long>(inserted ? total - shown : shown - total);
-    // The terminal shifts cells only when it has the sequences for it.
+    // The terminal shifts cells only when it has the sequences for it, and
+    // where it lacks cursor-right, whose moves write the line as it was
+    // last drawn again, the line is drawn whole.
     const TerminalCapabilities& terminal = terminalOf(view);
+    if (!canMoveRight(terminal)) return 0;
     if (inserted && insertCellsSequence(terminal, 1).empty()) return 0;
     if (!inserted && deleteCellsSequence(terminal, 1).empty()) return 0;
     return inserted ? count : -count;
@@ -482,6 +573,43 @@ bool movesBack(const LineView& view) {
     return canMoveLeft(terminal) && canMoveUp(terminal);
 }
 
+// The update with cursor moves: what appendLineUpdate does on a terminal
+// that can move back.
+void updateWithMoves(LineView& view, const LineEditor& editor, const EditResult& result,
+                     std::string& out) {
+    switch (result.outcome) {
+    case EditOutcome::unchanged:
+    case EditOutcome::refused: return;
+    case EditOutcome::moved: drawFrom(view, editor, characterTotal(editor), out); return;
+    case EditOutcome::edited: drawFrom(view, editor, result.firstChanged, out); return;
+    case EditOutcome::lineEnded:
+    case EditOutcome::breakRequested: appendMoveToLineEnd(view, editor, out); return;
+    }
+}
+
+// The answer again from column 1 of a row of its own below the rows it took,
+// the cursor at the edit position: on a terminal without cursor-right, for
+// an update that would have had to move right over cells it cannot write
+// again (the prompt's).
+void drawOnARowOfItsOwn(LineView& view, const LineEditor& editor, std::string& out) {
+    const TerminalCapabilities& terminal = terminalOf(view);
+    const CursorPlace from = placeOf(view, view.cursorCell, view.pendingWrap);
+    appendCursorMove(terminal, from, CursorPlace{view.rowsShown - 1, 1, false}, {}, out);
+    out += "\r\n";
+    view.startCell = 0;
+    view.cursorCell = 0;
+    view.pendingWrap = false;
+    view.rowsShown = 1;
+    view.onARowOfItsOwn = true;
+    layOut(view, editor);
+    writeCharacters(view, editor, 0, characterTotal(editor), out);
+    rememberShown(view, editor);
+    // Every cell before the edit position now shows the answer, so the
+    // cursor gets there by writing characters again.
+    moveCursor(view, editor, characterTotal(editor), cellOf(view, editor.position), out);
+    view.strandedRight = false;
+}
+
 }  // namespace
 
 LineView startLineView(const ScreenModel& screen) {
@@ -489,6 +617,7 @@ LineView startLineView(const ScreenModel& screen) {
     view.capabilities = screen.capabilities;
     view.width = screen.width;
     view.lastColumn = screen.lastColumn;
+    view.widthIsTerminals = screen.widthIsTerminals;
     view.rules = screen.rules;
     view.startCell = screen.pendingWrap ? view.width : screen.column - 1;
     view.cursorCell = view.startCell;
@@ -497,6 +626,7 @@ LineView startLineView(const ScreenModel& screen) {
     view.rowsShown = view.pendingWrap ? 1 : view.startCell / view.width + 1;
     view.cells.assign(1, view.startCell);
     view.shownEnd = view.startCell;
+    view.rowsBelowBlank = screen.rowsBelowBlank;
     return view;
 }
 
@@ -506,14 +636,21 @@ void appendLineUpdate(LineView& view, const LineEditor& editor, const EditResult
         drawWithoutMoves(view, editor, result, out);
         return;
     }
-    switch (result.outcome) {
-    case EditOutcome::unchanged:
-    case EditOutcome::refused: return;
-    case EditOutcome::moved: drawFrom(view, editor, characterTotal(editor), out); return;
-    case EditOutcome::edited: drawFrom(view, editor, result.firstChanged, out); return;
-    case EditOutcome::lineEnded:
-    case EditOutcome::breakRequested: appendMoveToLineEnd(view, editor, out); return;
+    if (canMoveRight(terminalOf(view))) {
+        updateWithMoves(view, editor, result, out);
+        return;
     }
+    // Tried on a copy first: a move right that no characters can make leaves
+    // the update half done, and the answer is then shown on a row of its own.
+    LineView trial = view;
+    std::string bytes;
+    updateWithMoves(trial, editor, result, bytes);
+    if (!trial.strandedRight) {
+        view = std::move(trial);
+        out += bytes;
+        return;
+    }
+    drawOnARowOfItsOwn(view, editor, out);
 }
 
 void appendMoveToLineEnd(LineView& view, const LineEditor& editor, std::string& out) {

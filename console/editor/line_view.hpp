@@ -24,11 +24,17 @@ struct LineView {
     std::reference_wrapper<const TerminalCapabilities> capabilities = noCapabilities();
     int width = screenWidth;
     LastColumn lastColumn = LastColumn::waits;  // as the screen model's: never unknown
+    bool widthIsTerminals = true;               // as the screen model's
     TextRules rules = TextRules::utf8Columns;
     int startCell = 0;
     int cursorCell = 0;        // logical cell of the cursor
     bool pendingWrap = false;  // the cursor waits in the last column of the row before
     int rowsShown = 1;         // rows from the first that exist on the screen
+    // A move right found no characters to write again on the way (on a
+    // terminal without cursor-right): the update stopped short.
+    bool strandedRight = false;
+    bool onARowOfItsOwn = false;  // drawn again below, away from its prompt
+    bool rowsBelowBlank = false;  // the rows below the first were blank when the line began
     // The line as the screen shows it, to tell an edit that only shifted
     // the rest of the line from one that changed it.
     std::string shownText;

@@ -104,6 +104,7 @@ int widthFor(int columns) {
 // last of them.
 void layOutFor(ScreenModel& screen, const TerminalCapabilities& capabilities, int columns) {
     screen.width = widthFor(columns);
+    screen.widthIsTerminals = columns <= screenWidth;
     if (columns > screenWidth) {
         // Wider than the screen's 80 columns, the terminal never wraps at
         // column 80 of its own; the program breaks the line there itself.
@@ -116,6 +117,7 @@ void layOutFor(ScreenModel& screen, const TerminalCapabilities& capabilities, in
         // it stands in that last column on every kind of terminal, and the
         // program breaks each row there itself.
         --screen.width;
+        screen.widthIsTerminals = false;
         screen.lastColumn = LastColumn::waits;
     }
 }
@@ -320,7 +322,6 @@ void appendCursorMove(const TerminalCapabilities& capabilities, const CursorPlac
         // a carriage return settles it the same way everywhere.
         out += capabilities.carriageReturn;
         column = 1;
-        rewrite = {};
     }
     if (to.row < from.row) {
         out += repeatedOrCounted(capabilities.up, capabilities.upBy,
@@ -331,7 +332,6 @@ void appendCursorMove(const TerminalCapabilities& capabilities, const CursorPlac
         out += repeatedOrCounted(capabilities.down, capabilities.downBy,
                                  static_cast<std::size_t>(to.row - from.row));
     }
-    if (to.row != from.row) rewrite = {};
     out += horizontalMove(capabilities, column, to.column, rewrite);
 }
 

@@ -61,6 +61,9 @@ struct ScreenModel {
     // wrap is unknown, `width` stops one column short of the terminal's last,
     // and the program breaks every row itself, as for a terminal that waits.
     LastColumn lastColumn = LastColumn::waits;
+    // `width` is the terminal's own last column (not one short of it, nor
+    // 80 of a wider window): a cursor waiting behind it stands in that cell.
+    bool widthIsTerminals = true;
     TextRules rules = TextRules::utf8Columns;
     // The terminal's sequences; none for output that is no terminal.
     std::reference_wrapper<const TerminalCapabilities> capabilities = noCapabilities();
@@ -116,9 +119,10 @@ struct CursorPlace {
 
 // Appends the shortest bytes that move the cursor from one place to
 // another with the terminal's sequences. `rewrite`, when not empty, holds
-// the characters that stand between the two places on one row: writing them
-// again moves right as well. The terminal must be able to move left and up
-// (canMoveLeft, canMoveUp).
+// the characters that stand on the target row from the cursor's column (1
+// after a pending wrap) up to the target column: writing them again moves
+// right as well, the only way right on a terminal without cursor-right. The
+// terminal must be able to move left and up (canMoveLeft, canMoveUp).
 void appendCursorMove(const TerminalCapabilities& capabilities, const CursorPlace& from,
                       const CursorPlace& to, std::string_view rewrite, std::string& out);
 

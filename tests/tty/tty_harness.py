@@ -20,6 +20,7 @@ import select
 import shutil
 import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -69,11 +70,13 @@ class Terminal:
     "stays" there, no wrap at all, so that the next one overwrites it), and
     the bytes its keys send where they differ from an xterm's. mvgen knows
     how it wraps from its TERM; `wrap_known` False says that mvgen runs
-    without one behind a client that has a TERM of its own."""
+    without one behind a client that has a TERM of its own. `entry`, when
+    given, is the terminfo source of a TERM that no database holds."""
 
     def __init__(self, name, term, lacks=(), last_column="waits", keys=None, wrap_known=None,
-                 rewraps=False):
+                 rewraps=False, entry=None):
         self.name = name
+        self.entry = entry  # a terminfo source for `term`, compiled for the session
         self.term = term
         self.lacks = frozenset(lacks)
         self.last_column = last_column
@@ -117,6 +120,15 @@ TERMINALS = [
     Terminal("vt100-nam", "vt100-nam", NO_INSERT_DELETE + NO_COLUMN, last_column="stays",
              keys={"left": b"\x1bOD", "right": b"\x1bOC", "home": b"\x01", "end": b"\x05",
                    "backspace": b"\x08"}),
+    # An entry with no cursor-right at all (none of cuf1, cuf and hpa) and
+    # no am, as apple2e's, in the sequences the emulator knows.
+    Terminal("no cursor-right", "mvgen-test-nocuf",
+             NO_INSERT_DELETE + NO_COLUMN + ("cursor_forward",), last_column="stays",
+             keys={"backspace": b"\x08"},
+             entry="mvgen-test-nocuf|a terminal without cursor-right or auto-wrap,\n"
+                   "\tcols#80, lines#24, bel=^G, clear=\\E[H\\E[J, cr=\\r, cub1=^H,"
+                   " cud1=\\n, cuu1=\\E[A, ed=\\E[J, el=\\E[K, home=\\E[H, ind=\\n,"
+                   " kbs=^H,\n"),
     # No TERM, as on a serial or modem line: a comms program's VT102
     # emulation (pending wrap), its ANSI one (wraps at once, Ins and Del
     # as ESC [ @ and ESC 0x7F), and either with its line wrap off.
@@ -337,6 +349,8 @@ class Session:
         env.pop("TERM", None)
         if terminal.term is not None:
             env["TERM"] = terminal.term
+        if terminal.entry is not None:
+            env["TERMINFO"] = self._compile_entry(terminal.entry)
         if not hangup_signal:
             env["MVGEN_TEST_KEEP_HUP"] = "1"
         if hold:
@@ -359,6 +373,17 @@ class Session:
                                    env=env, dimensions=window or (ROWS, columns),
                                    preexec_fn=_line_speed_setter(line_bits_per_second))
         self.fd = self.child.child_fd
+
+    def _compile_entry(self, source):
+        """Compiles a terminfo source with tic into the session's directory,
+        which is then the database mvgen looks in first."""
+        database = os.path.join(self.directory, "terminfo")
+        path = os.path.join(self.directory, "entry.ti")
+        with open(path, "w") as stream:
+            stream.write(source)
+        subprocess.run(["tic", "-o", database, path], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE)
+        return database
 
     # ---- lifetime -------------------------------------------------------
 

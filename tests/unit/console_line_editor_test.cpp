@@ -465,7 +465,26 @@ public:
         appendLineUpdate(view_, editor_, result, last_);
         terminal_.write(last_);
         log_ += "[" + describe(key) + "]" + printable(last_);
+        if (view_.onARowOfItsOwn && !prompt_.empty()) lineMovedToARowOfItsOwn();
         return result;
+    }
+
+    // A terminal without cursor-right shows the line again from column 1 of
+    // a row of its own where it cannot get right over the prompt: from then
+    // on the line stands there with no prompt, what the screen shows above
+    // it stays, and nothing is below it.
+    void lineMovedToARowOfItsOwn() {
+        const auto width = static_cast<std::size_t>(width_);
+        const std::size_t cell = editor_.position;
+        const bool waits = view_.pendingWrap && cell % width == 0 && cell > 0;
+        const int first = terminal_.cursor().row - static_cast<int>(cell / width) + (waits ? 1 : 0);
+        const int scrolled = terminal_.scrolled();
+        above_.assign(static_cast<std::size_t>(first + scrolled), std::string());
+        for (int r = 0; r < first; ++r)
+            above_[static_cast<std::size_t>(r + scrolled)] = terminal_.row(r);
+        prompt_.clear();
+        promptRow_ = first + scrolled;
+        log_ += "[on a row of its own]";
     }
 
     // Starts the line with a text, drawn as the console draws it.
@@ -715,6 +734,15 @@ TerminalCapabilities vt100Like() {
     return vt100;
 }
 
+// A terminal without cursor-right (apple2e's entry has none of cuf1, cuf
+// and hpa): it moves right only by writing characters again.
+TerminalCapabilities withoutCursorRight() {
+    TerminalCapabilities terminal = vt100Like();
+    terminal.right.clear();
+    terminal.rightBy = {};
+    return terminal;
+}
+
 // A terminal as the program knows it, and as it behaves at its last column.
 struct TerminalModel {
     const char* name;
@@ -731,6 +759,7 @@ const std::vector<TerminalModel>& terminalModels() {
         {"no TERM, a terminal that does not wrap", baselineCapabilities(), EdgeKind::stays},
         // An entry without am: the program knows it does not wrap.
         {"an entry without am", vt100Like(), EdgeKind::stays},
+        {"no cursor-right", withoutCursorRight(), EdgeKind::waits},
     };
     return models;
 }
@@ -953,13 +982,15 @@ TEST(LineEditorScreen, RandomKeySequences) {
         const int rowsAbove = std::uniform_int_distribution<int>(0, 23)(random);
         std::string prompt;
         for (int i = 0; i < promptLength; ++i) prompt += static_cast<char>('A' + i % 26);
-        // Every third run on a terminal that lacks what the others use, and
-        // every fifth on one that does not wrap, its kind known or not.
+        // Every third run on a terminal that lacks what the others use,
+        // every fifth on one that does not wrap, its kind known or not, and
+        // every seventh on one without cursor-right.
         const bool onVt100 = seed % 3 == 0;
         const std::vector<TerminalModel>& models = terminalModels();
-        const TerminalModel& model = seed % 5 == 0 ? models[2 + seed / 5 % 2]
-                                     : onVt100     ? TerminalModel{"vt100", vt100, EdgeKind::waits}
-                                                   : models[0];
+        const TerminalModel& model = seed % 7 == 0   ? models[4]
+                                     : seed % 5 == 0 ? models[2 + seed / 5 % 2]
+                                     : onVt100 ? TerminalModel{"vt100", vt100, EdgeKind::waits}
+                                               : models[0];
         Session session(rowsAbove, prompt, model.capabilities, model.edge);
         const int count = std::uniform_int_distribution<int>(20, 120)(random);
         std::vector<KeyPress> burst;

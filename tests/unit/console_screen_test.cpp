@@ -559,8 +559,8 @@ TEST(CursorMove, VerticalMoves) {
     EXPECT_EQ(move({0, 5}, {5, 5}), "\x1b[5B");
     EXPECT_EQ(move({0, 80}, {1, 1}), "\n\r");
     EXPECT_EQ(move({1, 1}, {0, 80}), "\x1b[A\x1b[80G");
-    // A rewrite is for one row only.
-    EXPECT_EQ(move({0, 5}, {1, 6}, "x"), "\n\x1b[C");
+    // A rewrite holds what stands on the row the cursor goes to.
+    EXPECT_EQ(move({0, 5}, {1, 6}, "x"), "\nx");
 }
 
 TEST(CursorMove, PendingWrapStartsWithCarriageReturn) {
