@@ -208,6 +208,49 @@ struct EditingResult {
 
 enum class Editor { mvgen, readline, readlineEmacsKeys };
 
+// The overtype of ten characters over the middle of the answer (from the
+// 11th on): mvgen's starting mode. Readline starts in insert mode; its own
+// overwrite mode is bound to the Ins key for the figure.
+const std::string overtyped = "OVERTYPED!";
+
+Operation measureOvertype(const std::string& term, Editor editor) {
+    Operation op;
+    op.name = "overtype 10 characters";
+    const std::string line = longAnswer();
+    std::vector<std::string> setUp = eachCharacter(line);
+    const bool emacs = editor == Editor::readlineEmacsKeys;
+    setUp.push_back(emacs ? "\x01" : keyHome);
+    for (int i = 0; i < 10; ++i) setUp.push_back(emacs ? "\x06" : keyRight);
+    const bool onMvgen = editor == Editor::mvgen;
+    const std::vector<std::string> keys = eachCharacter(overtyped);
+    std::vector<std::string> environment = environmentFor(term);
+    std::vector<std::string> command = {settings.mvgen};
+    if (!onMvgen) {
+        setUp.push_back(keyInsert);
+        const std::string inputrc = workDirectory + "/overwrite.inputrc";
+        writeWholeFile(inputrc, "\"\\e[2~\": overwrite-mode\n");
+        environment.push_back("INPUTRC=" + inputrc);
+        command = {"/bin/bash", "--norc", "--noprofile", "-c", "read -e -p \"Name: \" x"};
+    }
+    Terminal t = startInTerminal(command, environment);
+    settleStart(t, onMvgen ? settings.mvgen : "/usr/bin/bash");
+    if (onMvgen) typeAnswers(t, answersUpToCity());
+    sendKeys(t, setUp);
+    const std::size_t bytes = sendKeys(t, keys);
+    finish(t);
+    op.mvgenBytes = onMvgen ? bytes : 0;
+    op.readlineBytes = onMvgen ? 0 : bytes;
+    op.lowerBound = 0;
+    for (std::size_t i = 0; i < overtyped.size(); ++i) {
+        std::string was = line;
+        was.replace(10, i, overtyped.substr(0, i));
+        std::string now = line;
+        now.replace(10, i + 1, overtyped.substr(0, i + 1));
+        op.lowerBound += updateLowerBound(7, was, 10 + i, now, 11 + i);
+    }
+    return op;
+}
+
 // The keys of the eight operations. Readline takes an xterm's Home, Del and
 // End from its terminal entry; a VT100 has none, so it gets its own
 // control keys (Ctrl+A, Ctrl+F, Ctrl+D, Ctrl+E) there.
@@ -281,6 +324,11 @@ EditingResult measureEditing(const std::string& term) {
     }
     finish(m);
     finish(r);
+    Operation overtype = measureOvertype(term, Editor::mvgen);
+    overtype.readlineBytes =
+        measureOvertype(term, term == "xterm" ? Editor::readline : Editor::readlineEmacsKeys)
+            .readlineBytes;
+    result.operations.insert(result.operations.begin() + 3, overtype);
 
     // The same keys up to End, then Enter, to see that readline took them
     // as meant (mvgen's editing is covered by its own tests).
@@ -752,6 +800,32 @@ void printWire() {
 // lower bound counts an xterm's sequences, so it stands beside the first.
 const std::vector<std::string> editingTerminals = {"xterm", "vt100"};
 
+// Overtype on the three kinds of caller's terminal: an xterm, a VT100 (no
+// insert or delete character) and one without TERM.
+void printOvertype() {
+    const std::size_t xterm = measureOvertype("xterm", Editor::mvgen).mvgenBytes;
+    const std::size_t vt100 = measureOvertype("vt100", Editor::mvgen).mvgenBytes;
+    const std::size_t none = measureOvertype("", Editor::mvgen).mvgenBytes;
+    // Readline's insert of one character on a VT100, the editing table's
+    // fourth row there.
+    Terminal r =
+        startInTerminal({"/bin/bash", "--norc", "--noprofile", "-c", "read -e -p \"Name: \" x"},
+                        environmentFor("vt100"));
+    settleStart(r, "/usr/bin/bash");
+    std::vector<std::string> setUp = eachCharacter(longAnswer());
+    setUp.push_back("\x01");
+    for (int i = 0; i < 10; ++i) setUp.push_back("\x06");
+    sendKeys(r, setUp);
+    const std::size_t readlineInsert = sendKeys(r, {"X"});
+    finish(r);
+    std::printf("2b. Overtype of 10 characters over the middle of a 200-character answer\n");
+    std::printf("   TERM=xterm %zu bytes, no TERM %zu bytes (target <= 12: %s)\n", xterm, none,
+                verdict(xterm <= 12 && none <= 12));
+    std::printf("   TERM=vt100 %zu bytes; readline's insert of one character there %zu "
+                "(target: no more: %s)\n\n",
+                vt100, readlineInsert, verdict(vt100 <= readlineInsert));
+}
+
 void printEditing() {
     for (const std::string& term : editingTerminals) {
         const bool bounded = term == editingTerminals.front();
@@ -779,7 +853,7 @@ void printEditing() {
         const double editRatio =
             static_cast<double>(mvgenSeven) / static_cast<double>(readlineSeven);
         const std::string boundSum = bounded ? std::to_string(boundSeven) : "";
-        std::printf("   %-28s %8zu %9zu %12s\n", "the seven after typing", mvgenSeven,
+        std::printf("   %-28s %8zu %9zu %12s\n", "the eight after typing", mvgenSeven,
                     readlineSeven, boundSum.c_str());
         // The target is set on xterm; the VT100's figure stands beside it.
         const std::string target =
@@ -791,6 +865,7 @@ void printEditing() {
         std::printf("   readline took the keys as meant: %s\n\n",
                     editing.readlineValue == expected ? "yes" : "NO (its figures are suspect)");
     }
+    printOvertype();
 }
 
 void printLatency() {
