@@ -813,8 +813,8 @@ void printOvertype() {
                         environmentFor("vt100"));
     settleStart(r, "/usr/bin/bash");
     std::vector<std::string> setUp = eachCharacter(longAnswer());
-    setUp.push_back("\x01");
-    for (int i = 0; i < 10; ++i) setUp.push_back("\x06");
+    setUp.emplace_back("\x01");
+    for (int i = 0; i < 10; ++i) setUp.emplace_back("\x06");
     sendKeys(r, setUp);
     const std::size_t readlineInsert = sendKeys(r, {"X"});
     finish(r);

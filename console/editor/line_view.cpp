@@ -173,6 +173,47 @@ std::string screenBytes(const LineView& view, int from, int to) {
     return bytes;
 }
 
+// Out of the wait behind the terminal's last column into that same cell,
+// without cursor-right: one left, and the character before written again.
+bool stepOutOfWait(const LineView& view, const CursorPlace& at, std::string& out) {
+    const int cellBefore = at.row * view.width + view.width - 2;
+    const std::string again = screenBytes(view, cellBefore, cellBefore + 1);
+    if (again.empty()) return false;
+    appendCursorMove(terminalOf(view), at, CursorPlace{at.row, at.column - 1, false}, {}, out);
+    out += again;
+    return true;
+}
+
+enum class RightMove { prepared, done, stranded };
+
+// A move on a terminal without cursor-right: right only by writing again
+// what the screen shows there, on the target row (`rewrite`), or else on
+// the cursor's own row before it goes up or down (written here, `from`
+// moved along). A cursor waiting behind the terminal's last column goes
+// left from that column, as terminals agree, rather than back to the
+// first, where only the prompt would stand between.
+RightMove prepareWithoutCursorRight(const LineView& view, CursorPlace& from, const CursorPlace& to,
+                                    std::string& rewrite, std::string& out) {
+    if (from.pendingWrap && view.widthIsTerminals) {
+        from.pendingWrap = false;
+        if (to.row == from.row && to.column == from.column) {
+            return stepOutOfWait(view, from, out) ? RightMove::done : RightMove::stranded;
+        }
+    }
+    const int column = from.pendingWrap ? 1 : from.column;
+    if (to.column <= column) return RightMove::prepared;
+    rewrite =
+        screenBytes(view, to.row * view.width + column - 1, to.row * view.width + to.column - 1);
+    if (!rewrite.empty()) return RightMove::prepared;
+    const int rowStart = from.row * view.width;
+    const std::string here = screenBytes(view, rowStart + column - 1, rowStart + to.column - 1);
+    if (here.empty()) return RightMove::stranded;
+    if (from.pendingWrap) out += terminalOf(view).carriageReturn;
+    out += here;
+    from = CursorPlace{from.row, to.column, false};
+    return RightMove::prepared;
+}
+
 // Moves the cursor to a cell on a row that the screen shows already.
 void moveOnShownRows(LineView& view, const LineEditor& editor, std::size_t rewritable, int cell,
                      std::string& out) {
@@ -186,45 +227,15 @@ void moveOnShownRows(LineView& view, const LineEditor& editor, std::size_t rewri
             rewrite = shownBytes(view, editor, rewritable, view.cursorCell, cell);
         }
     } else {
-        // Right only by writing again what the screen shows there: on the
-        // target row, or else on the cursor's own row before it goes up or
-        // down. A cursor waiting behind the terminal's last column goes left
-        // from that column, as terminals agree, rather than back to the
-        // first, where only the prompt would stand between.
-        if (from.pendingWrap && view.widthIsTerminals) {
-            from.pendingWrap = false;
-            if (to.row == from.row && to.column == from.column) {
-                // Out of the wait in the same cell: one left, and the
-                // character there written again.
-                const int cellBefore = to.row * view.width + view.width - 2;
-                const std::string again = screenBytes(view, cellBefore, cellBefore + 1);
-                if (again.empty()) {
-                    view.strandedRight = true;
-                    return;
-                }
-                appendCursorMove(terminal, from, CursorPlace{to.row, to.column - 1, false}, {},
-                                 out);
-                out += again;
-                view.cursorCell = cell;
-                view.pendingWrap = false;
-                return;
-            }
+        const RightMove prepared = prepareWithoutCursorRight(view, from, to, rewrite, out);
+        if (prepared == RightMove::stranded) {
+            view.strandedRight = true;
+            return;
         }
-        const int column = from.pendingWrap ? 1 : from.column;
-        if (to.column > column) {
-            rewrite = screenBytes(view, to.row * view.width + column - 1, cell);
-        }
-        if (to.column > column && rewrite.empty()) {
-            const int rowStart = from.row * view.width;
-            const std::string here =
-                screenBytes(view, rowStart + column - 1, rowStart + to.column - 1);
-            if (here.empty()) {
-                view.strandedRight = true;
-                return;
-            }
-            if (from.pendingWrap) out += terminal.carriageReturn;
-            out += here;
-            from = CursorPlace{from.row, to.column, false};
+        if (prepared == RightMove::done) {
+            view.cursorCell = cell;
+            view.pendingWrap = false;
+            return;
         }
     }
     appendCursorMove(terminal, from, to, rewrite, out);

@@ -479,9 +479,11 @@ public:
         const bool waits = view_.pendingWrap && cell % width == 0 && cell > 0;
         const int first = terminal_.cursor().row - static_cast<int>(cell / width) + (waits ? 1 : 0);
         const int scrolled = terminal_.scrolled();
-        above_.assign(static_cast<std::size_t>(first + scrolled), std::string());
+        const auto rowsAbove = static_cast<std::size_t>(first) + static_cast<std::size_t>(scrolled);
+        above_.assign(rowsAbove, std::string());
         for (int r = 0; r < first; ++r)
-            above_[static_cast<std::size_t>(r + scrolled)] = terminal_.row(r);
+            above_[static_cast<std::size_t>(r) + static_cast<std::size_t>(scrolled)] =
+                terminal_.row(r);
         prompt_.clear();
         promptRow_ = first + scrolled;
         log_ += "[on a row of its own]";
