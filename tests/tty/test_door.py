@@ -291,12 +291,14 @@ class SshDoor(unittest.TestCase):
             self.assertEqual(stream.read(), redirected_form(steps))
         self.assertEqual(self.door.leftovers(), [])
 
-    def test_a_locale_name_that_is_a_path_gives_way_to_the_doors_own(self):
+    def test_a_locale_the_door_cannot_use_gives_way_to_the_doors_own(self):
         # A locale named by a path would load locale files of the caller's
-        # choosing; the door's own (C.UTF-8) stands in for it.
-        with self.door.call("-o", "SetEnv=LC_ALL=/tmp/../tmp/C.UTF-8 LANG=C") as session:
-            answered(session)
-            check_an_accent_takes_one_character(self, session)
+        # choosing; one this machine lacks (a client sends its own) leaves
+        # mvgen in the C locale. The door's own (C.UTF-8) stands in for both.
+        for sent in ["LC_ALL=/tmp/../tmp/C.UTF-8 LANG=C", "LC_ALL=xx_QQ.UTF-8"]:
+            with self.subTest(sent=sent), self.door.call("-o", "SetEnv=" + sent) as session:
+                answered(session)
+                check_an_accent_takes_one_character(self, session)
 
     def test_the_account_forwards_nothing(self):
         # A forwarding needs no command, so the forced one would not stop it.
