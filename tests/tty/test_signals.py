@@ -166,11 +166,6 @@ class Signals(unittest.TestCase):
                                  "the line drawn again")
                 session.settle(consumed=False)
                 session.send(more)
-                # (The wake-up byte that the SIGCONT left counts as input
-                # read, so the wait is for the key's echo itself.)
-                shown = NAME + answer[:position]
-                session.wait_for(lambda: session.before_cursor() == shown[len(shown) // 80 * 80:],
-                                 "the keys typed after it")
                 session.settle()
                 session.check_line(NAME, answer, position)
                 self.assertIsNotNone(session.find_row("shell> fg"), session.dump())

@@ -9,7 +9,11 @@ raises AssertionError with the screen and the last bytes sent and received.
 Synchronisation: besides waiting for what the screen shows, a test can wait
 until mvgen is idle, that is blocked in poll() without a timeout after it has
 read every byte sent to it. mvgen writes its output before it blocks, so once
-it is idle and the output is drained, the screen is final.
+it is idle and the output is drained, the screen is final. That every byte
+was read takes two looks: mvgen's count of bytes read has grown by the bytes
+sent (so none is still on its way through a client in between), and its
+terminal holds none unread (the count alone also holds mvgen's other reads,
+such as the wake-up byte that a signal leaves in its pipe).
 """
 
 import fcntl
@@ -746,10 +750,37 @@ class Session:
             return timeout in (0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF)
         return call == "ppoll" and timeout == 0
 
+    def _terminal_holds_unread_input(self):
+        """Whether bytes wait unread on mvgen's terminal. The poll first hands
+        the terminal what is still on its way from this side: a byte just
+        sent counts as unread. False where the input is no terminal."""
+        try:
+            line = os.open("/proc/%d/fd/0" % self.pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError:
+            return False
+        try:
+            if not os.isatty(line):
+                return False
+            poller = select.poll()
+            poller.register(line, select.POLLIN)
+            return any(events & select.POLLIN for _, events in poller.poll(0))
+        finally:
+            os.close(line)
+
+    def _read_all_sent(self):
+        """mvgen has read every byte sent since the read count was taken.
+        The count goes up with every read of mvgen's, from its wake-up pipe
+        too, where a signal (SIGCONT, SIGWINCH) leaves a byte that mvgen
+        takes only at a wait that watches the pipe: so the terminal is asked
+        as well whether it still holds any."""
+        if self._bytes_read() - self._read_base < self._sent_since_base:
+            return False
+        return not self._terminal_holds_unread_input()
+
     def rest_of_enter_wait(self):
         """After every byte sent was read, waiting for input with a time limit
         (the wait for the LF or NUL that may follow an Enter's CR)."""
-        if self._bytes_read() - self._read_base < self._sent_since_base:
+        if not self._read_all_sent():
             return False
         fields = self._proc("syscall").split()
         return (len(fields) >= 4 and fields[0].isdigit() and
@@ -762,9 +793,8 @@ class Session:
         # The read count comes first: a wait seen after every byte was read
         # is a wait that began after the bytes were dealt with, whereas a
         # wait seen first may be the one that the bytes are ending just now.
-        if consumed and self._read_base is not None:
-            if self._bytes_read() - self._read_base < self._sent_since_base:
-                return False
+        if consumed and self._read_base is not None and not self._read_all_sent():
+            return False
         return self.state() == "S" and self._blocked_without_timeout()
 
     def settle(self, consumed=True, timeout=DEFAULT_TIMEOUT):
