@@ -13,8 +13,8 @@ RELAY = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
 
 def load_relay():
     loader = importlib.machinery.SourceFileLoader("mvgen_web_door", RELAY)
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_loader(loader.name, loader)
+    module = importlib.util.module_from_spec(module_spec)
     loader.exec_module(module)
     return module
 
