@@ -476,10 +476,13 @@ void showRedoFromStart(LineVerdict verdict) {
 // of input, or a limit of the call ends it.
 void waitForAcknowledgement() {
     KeyPress key;
-    for (KeyRead read = readTerminalKey(key);
-         read == KeyRead::continued || read == KeyRead::windowChanged;
-         read = readTerminalKey(key)) {
-    }
+    KeyRead read = readTerminalKey(key);
+    while (read == KeyRead::continued || read == KeyRead::windowChanged)
+        read = readTerminalKey(key);
+    // A caller who walked away after a break or a failure report is told so
+    // and ends as at any other wait, so that a door does not wait for the
+    // caller's key once more.
+    if (read == KeyRead::deadline) endForTime();
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ class IdleLimit(unittest.TestCase):
                 session.send("Sam")
                 self.check_ended_idle(session)
                 self.assertIsNotNone(session.find_row(NAME + "Sam"), session.dump())
+        with self.subTest(wait="the break's acknowledgement"):
+            with h.Session(arguments=[limit]).start() as session:
+                session.send(h.KEY["ctrl_backslash"])
+                session.wait_text("Hit any key to return to system")
+                self.check_ended_idle(session)
 
     def test_each_key_gives_the_caller_the_limit_again(self):
         seconds = limit_seconds(2)
