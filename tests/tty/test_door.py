@@ -28,6 +28,7 @@ SERVICE = os.path.join(SOURCE, "door", "mvgen-telnet@.service")
 SSHD_DROP_IN = os.path.join(SOURCE, "door", "mvgen-door-sshd.conf")
 ACTIVATE = shutil.which("systemd-socket-activate")
 CLOSED = "Connection closed by foreign host."
+HANG_UP = "Press any key to hang up."
 NAME = "Primary Sysop Name: "
 SPOOLED = re.compile(r"\d{8}-\d{6}-node1-[A-Za-z0-9]{6}-APPLY\.FRM")
 
@@ -137,11 +138,12 @@ def holding_for_a_key(door_pid):
 
 
 def hang_up_after_the_last_key(test, session, door_pid, closed=CLOSED):
-    """After mvgen the door ends the screen with a line end and holds the
-    connection until a key comes; then the client reports the end on a row
-    of its own."""
+    """After mvgen the door ends the screen with a line end, says that it
+    waits for a key and holds the connection until one comes; then the
+    client reports the end on a row of its own."""
     session.wait_for(lambda: holding_for_a_key(door_pid), "the door to wait for a key")
     session.wait_for(lambda: session.cursor()[1] == 1, "the line end")
+    test.assertIsNotNone(session.find_row(HANG_UP), session.dump())
     test.assertIsNone(session.find_row(closed), session.dump())
     session.send(" ")
     row = session.wait_text(closed)
