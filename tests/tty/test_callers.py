@@ -309,10 +309,7 @@ def start_sshd(session, keys, lines):
                               stdout=log, stderr=log)
     log.close()
 
-    def stop():
-        server.terminate()
-        server.wait(timeout=h.deadlines.seconds(10))
-    session.on_close(stop)
+    session.on_close(lambda: h.stop_process(server, grace=10))
     deadline = time.monotonic() + h.deadlines.seconds(10)
     while True:
         if server.poll() is not None:

@@ -33,15 +33,7 @@ def over_a_serial_line(session, command):
             cwd=session.workdir, env=environment, stdin=subprocess.DEVNULL, stdout=log,
             stderr=log)
 
-    def stop():
-        joiner.terminate()
-        try:
-            joiner.wait(timeout=h.deadlines.seconds(5))
-        except subprocess.TimeoutExpired:
-            joiner.kill()
-            joiner.wait()
-
-    session.on_close(stop)
+    session.on_close(lambda: h.stop_process(joiner))
     deadline = time.monotonic() + h.deadlines.seconds(h.DEFAULT_TIMEOUT)
     while not os.path.exists(line):
         if joiner.poll() is not None or time.monotonic() > deadline:

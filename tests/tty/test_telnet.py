@@ -46,15 +46,7 @@ def door(client, prelude=""):
                  "EXEC:%s -h -E %s,nofork" % (TELNETD, launcher)],
                 cwd=session.workdir, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
 
-        def stop():
-            server.terminate()
-            try:
-                server.wait(timeout=h.deadlines.seconds(5))
-            except subprocess.TimeoutExpired:
-                server.kill()
-                server.wait()
-
-        session.on_close(stop)
+        session.on_close(lambda: h.stop_process(server))
         deadline = time.monotonic() + h.deadlines.seconds(h.DEFAULT_TIMEOUT)
         while True:
             with open(log_path, errors="replace") as stream:

@@ -946,3 +946,16 @@ def wait_signature(session):
     """The last screen: the signature, with the cursor right behind it."""
     session.wait_for(lambda: session.before_cursor().endswith(", Morva Admissions Administrator"),
                      "the signature")
+
+
+def stop_process(process, grace=5):
+    """Ends a helper process (a server, a line's other end): asked first,
+    killed when it does not go within the grace time."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=deadlines.seconds(grace))
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
