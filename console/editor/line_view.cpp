@@ -129,6 +129,14 @@ std::string shownBytes(const LineView& view, const LineEditor& editor, std::size
     return cellOf(view, i) == to ? shown : std::string();
 }
 
+// Where the shown line's character `index` starts in its text: the shown
+// line's counterpart of byteOffset.
+std::size_t shownByteOffset(const LineView& view, std::size_t index) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < index; ++i) offset += view.shownLengths[i];
+    return offset;
+}
+
 // The bytes that write cells [from, to) of one row again as the screen
 // shows them since the line was last drawn: its characters, and blanks
 // behind its end on a row below the first that was blank when the line
@@ -142,8 +150,7 @@ std::string screenBytes(const LineView& view, int from, int to) {
         const auto found = std::lower_bound(view.shownCells.begin(), last, from);
         if (found == last || *found != from) return {};
         auto index = static_cast<std::size_t>(found - view.shownCells.begin());
-        std::size_t offset = 0;
-        for (std::size_t i = 0; i < index; ++i) offset += view.shownLengths[i];
+        std::size_t offset = shownByteOffset(view, index);
         for (; cell < to && index < view.shownLengths.size(); ++index) {
             // A blank cell before a wide character that went on to the next
             // row is written as a blank.
@@ -321,8 +328,7 @@ long shiftSinceShown(const LineView& view, const LineEditor& editor, std::size_t
     const std::size_t moved = inserted ? shown - from : total - from;
     const std::size_t oldFrom = inserted ? from : from + (shown - total);
     const std::size_t newFrom = inserted ? from + (total - shown) : from;
-    std::size_t oldOffset = 0;
-    for (std::size_t i = 0; i < oldFrom; ++i) oldOffset += view.shownLengths[i];
+    const std::size_t oldOffset = shownByteOffset(view, oldFrom);
     const std::size_t newOffset = byteOffset(editor, newFrom);
     const bool same = std::equal(view.shownLengths.begin() + static_cast<std::ptrdiff_t>(oldFrom),
                                  view.shownLengths.end(),
@@ -472,8 +478,7 @@ void rememberShown(LineView& view, const LineEditor& editor) {
 std::pair<std::size_t, std::size_t> changedSinceShown(const LineView& view,
                                                       const LineEditor& editor, std::size_t from) {
     const std::size_t total = characterTotal(editor);
-    std::size_t oldOffset = 0;
-    for (std::size_t i = 0; i < from; ++i) oldOffset += view.shownLengths[i];
+    std::size_t oldOffset = shownByteOffset(view, from);
     std::size_t newOffset = byteOffset(editor, from);
     std::size_t first = total;
     std::size_t last = total;
