@@ -173,6 +173,15 @@ const char* helpText() {
            "Full documentation: the manual page mvgen(1), 'man mvgen'.\n";
 }
 
+// The lines under the version, as GNU tools give them: who holds the
+// copyright, the licence, and that there is no warranty.
+const char* versionNotice() {
+    return "Copyright (C) 2024 Morva Admissions Team.\n"
+           "License MIT: <https://opensource.org/licenses/MIT>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 const char* tryHelpLine() { return "Try 'mvgen --help' for more information.\n"; }
 
 CommandLine parseCommandLine(int argc, char** argv) {

@@ -36,6 +36,10 @@ CommandLine parseCommandLine(int argc, char** argv);
 // The help that --help prints, ending in a line end.
 const char* helpText();
 
+// The copyright, licence and warranty lines that --version prints under
+// the name and version, ending in a line end.
+const char* versionNotice();
+
 // The line that follows a usage error's message, ending in a line end.
 const char* tryHelpLine();
 

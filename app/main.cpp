@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         return finishOutput(mvgen::checkForms(command.files, command.checkOutput, rules));
     case mvgen::Action::help: (void)std::fputs(mvgen::helpText(), stdout); return finishOutput(0);
     case mvgen::Action::version:
-        (void)std::printf("mvgen %s\n", MVGEN_VERSION);
+        (void)std::printf("mvgen %s\n%s", MVGEN_VERSION, mvgen::versionNotice());
         return finishOutput(0);
     case mvgen::Action::usageError: return usageError(command);
     }

@@ -68,7 +68,12 @@ class CommandLine(unittest.TestCase):
                 self.assertIn(b"mvgen(1)", done.stdout)
         for arguments in (["--version"], ["-V"]):
             done = self.directory.run(*arguments)
-            self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"mvgen 2.6.0\n", b""))
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            lines = done.stdout.decode().splitlines()
+            self.assertEqual(lines[0], "mvgen 2.6.0")
+            self.assertTrue(lines[1].startswith("Copyright (C) "), lines)
+            self.assertIn("License MIT", lines[2])
+            self.assertIn("NO WARRANTY", done.stdout.decode())
 
     def test_a_wrong_command_line_gets_one_line_and_the_pointer_to_help(self):
         cases = [
