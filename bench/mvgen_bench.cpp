@@ -59,7 +59,7 @@ struct Settings {
     long latencySamples = 2000;
     long wallRuns = 300;
     long refusals = 100000;
-    std::string only = "1234567";  // the measurements to take
+    std::string only = "12345679";  // the measurements to take
 };
 
 Settings settings;
@@ -704,7 +704,66 @@ SlowBreakResult measureSlowBreak(long bitsPerSecond, std::size_t afterBytes) {
     return result;
 }
 
-// ---------------------------------------------------------------- report
+// ---------------------------------------------------------------- 9. key flood
+
+// A caller who sends and never reads: at the name prompt, 16 MiB of keys go
+// in while mvgen's output is left unread, then the break key. The peak
+// resident memory (VmHWM) is read before the call ends.
+struct FloodResult {
+    long peakKb = -1;
+    bool broke = false;  // "*Break*" and the acknowledgement came
+};
+
+constexpr std::size_t floodBytes = std::size_t{16} << 20;
+constexpr long floodTargetKb = 4096;
+
+long peakResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (startsWith(line, "VmHWM:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Writes the whole of `bytes` without reading what comes back.
+void sendUnread(Terminal& t, std::string_view bytes) {
+    while (!bytes.empty() && !reap(t)) {
+        pollfd p{t.master, POLLOUT, 0};
+        if (poll(&p, 1, 1000) <= 0) continue;
+        const ssize_t put = write(t.master, bytes.data(), bytes.size());
+        if (put > 0) bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+FloodResult measureFlood(const std::string& before, const std::string& unit) {
+    FloodResult result;
+    Terminal t = startInTerminal({settings.mvgen}, baseEnvironment());
+    settleStart(t, settings.mvgen);
+    std::vector<std::string> answers;
+    for (const Step& step : typicalSteps) {
+        if (step.part != "title" && step.part != "gate") break;
+        answers.push_back(step.answer);
+    }
+    typeAnswers(t, answers);
+    if (!before.empty()) sendKeys(t, {before});
+    std::string chunk;
+    while (chunk.size() + unit.size() <= 65536) chunk += unit;
+    const std::size_t start = t.output.size();
+    for (std::size_t sent = 0; sent < floodBytes; sent += chunk.size()) sendUnread(t, chunk);
+    sendUnread(t, "\x1c");
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (t.output.find("Hit any key", start) == std::string::npos && Clock::now() < end &&
+           !reap(t)) {
+        pollfd p{t.master, POLLIN, 0};
+        poll(&p, 1, 100);
+        drain(t);
+    }
+    result.peakKb = peakResidentKb(t.pid);
+    result.broke = t.output.find("*Break*", start) < t.output.find("Hit any key", start);
+    finish(t);
+    return result;
+}
 
 std::string machine() {
     std::ifstream cpu("/proc/cpuinfo");
@@ -724,7 +783,7 @@ const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 void usage() {
     std::printf("usage: mvgen-bench [--mvgen PATH] [--echo PATH] [--heap-shim PATH]\n"
                 "                   [--typical-run PATH] [--samples N] [--runs N] [--refusals N]\n"
-                "                   [--only 1234567]\n");
+                "                   [--only 12345679]\n");
 }
 
 // A count given on the command line; false unless it is a whole number
@@ -990,6 +1049,21 @@ void printSlowBreak() {
     }
 }
 
+void printFlood() {
+    std::printf("9. Peak memory (VmHWM) under 16 MiB of keys sent at the name prompt with"
+                " nothing read, then the break key\n");
+    const std::pair<const char*, std::pair<std::string, std::string>> floods[] = {
+        {"plain keys", {"", "a"}},
+        {"edits (an insert at the start of a 200-character answer and a Del)",
+         {std::string(200, 'a') + keyHome, "x" + keyDelete}}};
+    for (const auto& [kind, keys] : floods) {
+        const FloodResult flood = measureFlood(keys.first, keys.second);
+        std::printf("   %s: %ld KiB%s (target <= %ld KiB: %s)\n", kind, flood.peakKb,
+                    flood.broke ? "" : " (the break NOT SEEN)", floodTargetKb,
+                    verdict(flood.broke && flood.peakKb >= 0 && flood.peakKb <= floodTargetKb));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1013,8 +1087,8 @@ int main(int argc, char** argv) {
     std::printf("mvgen-bench on %s\nmvgen: %s\n\n", machine().c_str(), settings.mvgen.c_str());
 
     const std::vector<std::pair<char, void (*)()>> figures = {
-        {'1', printWire},  {'2', printEditing},  {'3', printLatency},  {'4', printScripted},
-        {'5', printCalls}, {'6', printSlowLine}, {'7', printSlowBreak}};
+        {'1', printWire},  {'2', printEditing},  {'3', printLatency},   {'4', printScripted},
+        {'5', printCalls}, {'6', printSlowLine}, {'7', printSlowBreak}, {'9', printFlood}};
     for (const auto& [number, print] : figures) {
         if (settings.only.find(number) != std::string::npos) print();
     }

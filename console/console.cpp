@@ -33,6 +33,11 @@ constexpr std::size_t outputRoom = 2 * outputFlushSize;
 // A read brings at most 4 KiB (waitForInput); the redirected buffer may
 // still hold the start of a character besides.
 constexpr std::size_t inputRoom = 8192;
+// Keys typed ahead of the program: more than a whole form's answers pasted
+// at once, yet a caller who sends without end and never reads holds no more
+// than this, nor more output than the updates of these keys. Beyond it keys
+// are dropped, with one bell; a break key never.
+constexpr std::size_t typedAheadKeys = 4096;
 
 enum class InputMode {
     editedKeys,  // a terminal on both ends: keys edited on the screen
@@ -52,6 +57,8 @@ struct Console {
     bool inputEnded = false;
     // A break key read while output was written, carried out at the next step.
     bool breakTyped = false;
+    // Keys typed ahead beyond the room were dropped: a bell is due.
+    bool keysDropped = false;
     std::string promptShown;  // the prompt of the answer being typed, for a redraw
     ScreenRecord shown;       // the screen since its last clear, for a redraw
     // The terminal on standard output, looked up once.
@@ -92,6 +99,19 @@ void noteInputCame() {
     if (idleLimited()) console.lastInputMs = monotonicMs();
 }
 
+// Queues a key typed ahead. With the queue full, a break key is carried out
+// before the keys ahead of it (it drops them anyway), and any other key is
+// dropped.
+void queueTypedKey(const KeyPress& key) {
+    if (console.keys.size() < typedAheadKeys) {
+        console.keys.push_back(key);
+    } else if (isBreakKey(key)) {
+        console.breakTyped = true;
+    } else {
+        console.keysDropped = true;
+    }
+}
+
 // Reads the keys typed while output is written, without waiting; true when
 // a break key is among them.
 bool takeKeysTypedMeanwhile() {
@@ -111,7 +131,7 @@ bool takeKeysTypedMeanwhile() {
         feedKeyByte(console.decoder, static_cast<unsigned char>(c), console.decoded);
     for (const KeyPress& key : console.decoded) {
         if (isBreakKey(key)) return true;
-        console.keys.push_back(key);
+        queueTypedKey(key);
     }
     return false;
 }
@@ -195,6 +215,7 @@ void discardTypedAhead() {
     console.decoder.pending.clear();
     console.decoder.afterCarriageReturn = false;
     console.keys.clear();
+    console.keysDropped = false;
 }
 
 // A limit of the call ran out: the notice on a row of its own, then the
@@ -249,6 +270,8 @@ KeyRead readTerminalKey(KeyPress& key) {
             return isBreakKey(key) ? KeyRead::breakKey : KeyRead::key;
         }
         if (console.inputEnded) return KeyRead::endOfInput;
+        if (console.keysDropped) appendBeep(console.screen, console.output);
+        console.keysDropped = false;
         flushOutput();
         // Keys typed while the output went out come first.
         if (breakWaiting() || !console.keys.empty() || console.inputEnded) continue;
@@ -275,7 +298,7 @@ KeyRead readTerminalKey(KeyPress& key) {
         }
         // One by one: a range inserted into the empty queue takes a fresh
         // block of it each time.
-        for (const KeyPress& decodedKey : decoded) console.keys.push_back(decodedKey);
+        for (const KeyPress& decodedKey : decoded) queueTypedKey(decodedKey);
     }
 }
 

@@ -125,6 +125,54 @@ class SlowLine(unittest.TestCase):
             self.assertNotIn(last_question.encode(), shown, session.dump())
 
 
+class KeyFlood(unittest.TestCase):
+    """A caller who sends without end and never reads: the keys typed ahead
+    are held only up to a bound, whatever they are, and the break key that
+    follows 16 MiB of them still ends the call."""
+
+    BOUND_KIB = 4096
+    # The sanitizers' shadow memory alone is more than the bound: under them
+    # the peak may grow by no more than this over the prompt's.
+    SANITIZED_GROWTH_KIB = 2048
+
+    def peak_kib(self, session):
+        for line in session._proc("status").splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+        session.fail("no VmHWM for mvgen")
+
+    def sanitized(self, session):
+        return "libasan" in session._proc("maps")
+
+    def test_a_flood_of_keys_never_read_keeps_memory_bounded_and_a_break_ends_it(self):
+        floods = {"plain keys": (b"", b"a"),
+                  # Each an insert at the start of a long answer and a Del,
+                  # which both draw the rest of the line again.
+                  "edits": (b"a" * 200 + KEY["home"], b"x" + KEY["delete"])}
+        for kind, (before, unit) in floods.items():
+            with self.subTest(kind), h.session_at(h.GATE + h.personal_steps()[:1],
+                                                  NAME) as session:
+                session.send(before)
+                session.settle()
+                bound = self.BOUND_KIB
+                if self.sanitized(session):
+                    bound = self.peak_kib(session) + self.SANITIZED_GROWTH_KIB
+                chunk = unit * (65536 // len(unit))
+                for _ in range((16 << 20) // len(chunk)):
+                    session.send(chunk)
+                session.send(KEY["ctrl_backslash"])
+                wait_unread(session, session.idle, "mvgen to take the flood and the break")
+                peak = self.peak_kib(session)
+                session.wait_text(ACKNOWLEDGEMENT)
+                self.assertIsNotNone(session.find_row("*Break*"), session.dump())
+                print("\n%s: peak memory after 16 MiB of keys: %d KiB" % (kind, peak),
+                      file=sys.stderr)
+                self.assertLessEqual(peak, bound, session.dump())
+                session.settle()
+                session.send(" ")
+                self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
+
+
 def wait_unread(session, condition, what):
     """Waits for `condition` with a deadline, leaving mvgen's output unread."""
     deadline = time.monotonic() + h.deadlines.seconds(h.DEFAULT_TIMEOUT)
