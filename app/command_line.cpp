@@ -12,14 +12,16 @@ namespace mvgen {
 
 namespace {
 
-enum OptionCode : int { checkOption = 256, fromOption, idleLimitOption, door32Option };
+enum OptionCode : int { checkOption = 256, fromOption, idleLimitOption, dropFileOption };
 
 // --check takes its first FILE after "=" too, like --from its FORM.
 constexpr option longOptions[]{
     {"check", optional_argument, nullptr, checkOption},
     {"from", required_argument, nullptr, fromOption},
     {"idle-limit", required_argument, nullptr, idleLimitOption},
-    {"door32", required_argument, nullptr, door32Option},
+    {"drop-file", required_argument, nullptr, dropFileOption},
+    // The name from when DOOR32.SYS was the only drop file read.
+    {"door32", required_argument, nullptr, dropFileOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -64,9 +66,16 @@ std::int64_t idleLimitSeconds(std::string_view text) {
 std::string argumentName(int code) {
     switch (code) {
     case idleLimitOption: return "SECONDS";
-    case door32Option: return "a FILE";
+    case dropFileOption: return "a FILE";
     default: return "a FORM";
     }
+}
+
+// The option's name as typed, for a message: "--door32" of "--door32=".
+// An empty argument of its own ("--drop-file ''") leaves the name unknown.
+std::string typedName(std::string_view typed) {
+    if (!typed.starts_with("--")) return "--drop-file";
+    return std::string(typed.substr(0, typed.find('=')));
 }
 
 CommandLine usageError(std::string error) {
@@ -120,7 +129,7 @@ CommandLine weigh(Requested requested) {
     if (requested.check && requested.idleSeconds != 0)
         return usageError("--check and --idle-limit cannot be combined");
     if (requested.check && !requested.dropFile.empty())
-        return usageError("--check and --door32 cannot be combined");
+        return usageError("--check and --drop-file cannot be combined");
     if (requested.check) {
         if (requested.files.empty()) return usageError("--check needs at least one FILE");
         command.action = Action::check;
@@ -141,7 +150,7 @@ CommandLine weigh(Requested requested) {
 }  // namespace
 
 const char* helpText() {
-    return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--door32=FILE]\n"
+    return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--drop-file=FILE]\n"
            "       mvgen --check [--quiet] FILE...\n"
            "       mvgen --help | --version\n"
            "\n"
@@ -154,9 +163,10 @@ const char* helpText() {
            "  -q, --quiet       with --check: print nothing, only set the exit status\n"
            "      --idle-limit=SECONDS\n"
            "                    end the call when no key comes for SECONDS (10m: minutes)\n"
-           "      --door32=FILE\n"
+           "      --drop-file=FILE\n"
            "                    run as a door of BBS software: the caller's terminal and\n"
-           "                    time left from its DOOR32.SYS drop file FILE\n"
+           "                    time left from its drop file FILE (DOOR32.SYS, DOOR.SYS\n"
+           "                    or DORINFO1.DEF); --door32=FILE is the same\n"
            "  -h, --help        show this help and exit\n"
            "  -V, --version     show the program's name and version and exit\n"
            "\n"
@@ -166,9 +176,9 @@ const char* helpText() {
            "  1  a failure report (the form file, or redirected input that ran out);\n"
            "     --check: a file that is not a good form; standard output not written\n"
            "  2  a command line mvgen cannot carry out; --from with a form it cannot\n"
-           "     read, or with redirected input; --door32 with a drop file it cannot read\n"
+           "     read, or with redirected input; a drop file it cannot read\n"
            "  3  no key came within the idle limit\n"
-           "  4  the caller's time (--door32) ran out\n"
+           "  4  the caller's time (--drop-file) ran out\n"
            "\n"
            "Full documentation: the manual page mvgen(1), 'man mvgen'.\n";
 }
@@ -211,8 +221,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
                                   "': SECONDS from 1 to 86400, or minutes as in 10m");
             }
             break;
-        case door32Option:
-            if (argument.empty()) return usageError("option '--door32' needs a FILE");
+        case dropFileOption:
+            if (argument.empty())
+                return usageError("option '" + typedName(argv[optind - 1]) + "' needs a FILE");
             requested.dropFile = argument;
             break;
         case 'q': requested.quiet = true; break;

@@ -54,7 +54,7 @@ std::optional<DropFile> readDropFile(const std::string& path) {
         (void)std::fprintf(stderr, "mvgen: %s: %s\n", path.c_str(), loaded.fault.c_str());
         return std::nullopt;
     }
-    const DropFileReading reading = parseDropFile(loaded.bytes);
+    const DropFileReading reading = parseDropFile(loaded.bytes, path);
     if (reading.problem == DropFileProblem::none) return reading.values;
     const std::string line = reading.line > 0 ? ":" + std::to_string(reading.line) : "";
     (void)std::fprintf(stderr, "mvgen: %s%s: %s\n", path.c_str(), line.c_str(),

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the command line's door options (--idle-limit, --door32) make of
+// What the command line's door options (--idle-limit, --drop-file) make of
 // the console: the limits of the call and, from a drop file, the caller's
 // terminal where TERM names none.
 

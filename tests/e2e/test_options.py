@@ -9,7 +9,7 @@ import unittest
 
 from mvgen_run import BINARY, MEMBER_GATE, VENDOR_GATE, interview, run, seconds
 
-USAGE_START = b"Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--door32=FILE]\n"
+USAGE_START = b"Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--drop-file=FILE]\n"
 
 
 def forms_of_a_run(gate):
@@ -92,7 +92,12 @@ class CommandLine(unittest.TestCase):
             (["--idle-limit"], "option '--idle-limit' needs SECONDS"),
             (["--door32"], "option '--door32' needs a FILE"),
             (["--door32="], "option '--door32' needs a FILE"),
-            (["--check", "--door32=door32.sys", "A.FRM"], "--check and --door32 cannot be combined"),
+            (["--drop-file="], "option '--drop-file' needs a FILE"),
+            (["--drop-file", ""], "option '--drop-file' needs a FILE"),
+            (["--check", "--door32=door32.sys", "A.FRM"],
+             "--check and --drop-file cannot be combined"),
+            (["--check", "--drop-file=DOOR.SYS", "A.FRM"],
+             "--check and --drop-file cannot be combined"),
             (["--idle-limit=600", "--check=A.FRM"], "--check and --idle-limit cannot be combined"),
         ] + [(["--idle-limit=" + limit], "invalid idle limit '%s': SECONDS from 1 to 86400, or "
               "minutes as in 10m" % limit) for limit in ("0", "10x", "m", "-5", "1441m", "86401")]

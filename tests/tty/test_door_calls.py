@@ -1,5 +1,6 @@
-"""A door's call: the idle limit, and the DOOR32.SYS drop file that BBS
-software hands a door (the caller's terminal, the time left, errors)."""
+"""A door's call: the idle limit, and the drop files that BBS software hands
+a door, DOOR32.SYS, DOOR.SYS and DORINFO1.DEF (the caller's terminal, the
+time left, errors; the caller's password that DOOR.SYS holds never shown)."""
 
 import math
 import os
@@ -27,6 +28,28 @@ def limit_seconds(value):
 def drop_file(minutes_left="60", emulation="1", node="3", lines=11):
     values = ["2", "0", "38400", "Lighthouse BBS 1.0", "17", "Ann Example", "annex", "30",
               minutes_left, emulation, node]
+    return "".join(line + "\r\n" for line in values[:lines]).encode()
+
+
+# DOOR.SYS holds the caller's password, which nothing may ever show.
+PASSWORD = "Tr0ub4dor&3"
+
+
+def door_sys(node="3", minutes_left="60", graphics="GR", lines=31):
+    """DOOR.SYS as its line layout gives it: 31 lines, or the 52 of the
+    newer kind."""
+    values = ["COM1:", "38400", "8", node, "38400", "Y", "N", "Y", "Y", "Ann Example",
+              "Harbour Town, ST", "555-0100", "555-0101", PASSWORD, "30", "12", "01/04/27",
+              "3600", minutes_left, graphics, "24", "N", "1,2,3", "1", "12/31/99", "17", "Z",
+              "0", "0", "0", "9999",
+              "03/15/70", "C:\\BBS", "C:\\BBS\\GEN", "Pat Keeper", "annex", "00:00", "Y", "Y",
+              "Y", "7", "0", "01/03/27", "21:50", "21:10", "9999", "0", "0", "0", "", "1", "0"]
+    return "".join(line + "\r\n" for line in values[:lines]).encode()
+
+
+def dorinfo(graphics="1", minutes_left="60", lines=13):
+    values = ["Lighthouse BBS", "Pat", "Keeper", "COM1", "38400 BAUD,N,8,1", "0", "ANN",
+              "EXAMPLE", "HARBOUR TOWN, ST", graphics, "30", minutes_left, "-1"]
     return "".join(line + "\r\n" for line in values[:lines]).encode()
 
 
@@ -153,12 +176,23 @@ class DropFiles(unittest.TestCase):
             ("ASCII, TERM=xterm", "0", XTERM, inserts_a_character),
             ("ANSI, TERM=vt100", "1", VT100, writes_the_rest_again),
         ]
-        for name, emulation, terminal, check in cases:
+        cases = [(name, drop_file(emulation=emulation), terminal, check)
+                 for name, emulation, terminal, check in cases] + [
+            ("DOOR.SYS, no graphics", door_sys(graphics="NG"), ASCII_CALLER, text_only),
+            ("DOOR.SYS, seven-bit", door_sys(graphics="7E"), ASCII_CALLER, text_only),
+            ("DOOR.SYS of 52 lines, graphics", door_sys(lines=52), ANSI_CALLER,
+             inserts_a_character),
+            ("DORINFO1.DEF, ASCII", dorinfo(graphics="0"), ASCII_CALLER, text_only),
+            ("DORINFO1.DEF, ANSI", dorinfo(graphics="1"), ANSI_CALLER, inserts_a_character),
+            ("DORINFO1.DEF, ANSI as 2", dorinfo(graphics="2"), ANSI_CALLER, inserts_a_character),
+        ]
+        for name, content, terminal, check in cases:
             with self.subTest(name):
                 with h.session_at(h.GATE + h.personal_steps()[:1], NAME, terminal=terminal,
-                                  prepare=with_drop_file(drop_file(emulation=emulation)),
-                                  arguments=["--door32=" + DROP_FILE]) as session:
+                                  prepare=with_drop_file(content),
+                                  arguments=["--drop-file=" + DROP_FILE]) as session:
                     check(self, session)
+                    self.assertNotIn(PASSWORD.encode(), bytes(session.received))
 
     def test_the_call_ends_with_a_notice_before_the_time_runs_out(self):
         # The notice comes a minute ahead: with a minute or less left, at
@@ -185,18 +219,42 @@ class DropFiles(unittest.TestCase):
              DROP_FILE + ":9: the caller's time left is not a whole number of minutes"),
             ("node not a number", drop_file(node="node1"),
              DROP_FILE + ":11: the node is not a whole number"),
+            ("no format's mark", PASSWORD.encode() + b"\r\n" * 40,
+             DROP_FILE + ": not a drop file: neither DOOR.SYS (a COM port on line 1), "
+             "DORINFO1.DEF (a COM port on line 4) nor DOOR32.SYS (a number on line 1)"),
+            ("DOOR.SYS of 30 lines", door_sys(lines=30),
+             DROP_FILE + ": not a DOOR.SYS drop file: fewer than 31 lines"),
+            ("DOOR.SYS node not a number", door_sys(node="A"),
+             DROP_FILE + ":4: the node is not a whole number"),
+            ("DOOR.SYS time left not a number", door_sys(minutes_left="1h"),
+             DROP_FILE + ":19: the caller's time left is not a whole number of minutes"),
+            ("DOOR.SYS graphics unknown", door_sys(graphics="ANSI"),
+             DROP_FILE + ":20: the graphics mode is none of GR, NG, 7E and RIP"),
+            ("DOOR.SYS password too long",
+             door_sys().replace(PASSWORD.encode(), PASSWORD.encode() * 30),
+             DROP_FILE + ":14: a line of more than 255 bytes; a DOOR.SYS drop file has short "
+             "lines"),
+            ("DORINFO1.DEF of 12 lines", dorinfo(lines=12),
+             DROP_FILE + ": not a DORINFO1.DEF drop file: fewer than 13 lines"),
+            ("DORINFO1.DEF graphics a word", dorinfo(graphics="ANSI"),
+             DROP_FILE + ":10: the graphics are not a number (0 ASCII, 1 or 2 ANSI)"),
+            ("DORINFO1.DEF time left not a number", dorinfo(minutes_left=""),
+             DROP_FILE + ":12: the caller's time left is not a whole number of minutes"),
         ]
         for name, content, message in cases:
             with self.subTest(name):
                 with h.Session(prepare=with_drop_file(content),
-                               arguments=["--door32=" + DROP_FILE]) as session:
+                               arguments=["--drop-file=" + DROP_FILE]) as session:
                     self.assertEqual(session.wait_end(), {"exit": 2}, session.dump())
                     # Standard error shares the terminal here: its one line
-                    # is all there is.
-                    self.assertEqual([session.text(n) for n in (1, 2)], ["mvgen: " + message, ""],
-                                     session.dump())
+                    # is all there is, on as many rows as it takes.
+                    shown = "mvgen: " + message
+                    rows = -(-len(shown) // h.COLUMNS)
+                    self.assertEqual("".join(session.row(n) for n in range(1, rows + 1)).rstrip(),
+                                     shown, session.dump())
                     session.check_modes_restored()
-                    self.assertEqual(session.cursor(), (2, 1), session.dump())
+                    self.assertEqual(session.cursor(), (rows + 1, 1), session.dump())
+                    self.assertNotIn(PASSWORD.encode(), bytes(session.received))
 
 
 class DoorScript(unittest.TestCase):
