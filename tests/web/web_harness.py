@@ -48,11 +48,12 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def unit_command_line(port, page, state, nodes, call_limit=None, maxforks=None):
+def unit_command_line(port, page, state, nodes, call_limit=None, maxforks=None,
+                      idle_limit=None):
     """ExecStart of the unit, with the loopback port, the built page, the
     programs of the source tree and the test's state directory (and a call
-    limit in seconds and a limit of calls at once of the test's own, where
-    given)."""
+    limit in seconds, a limit of calls at once and the relay's idle limit
+    of the test's own, where given)."""
     with open(UNIT) as stream:
         line = next(line for line in stream if line.startswith("ExecStart="))
     words = shlex.split(line[len("ExecStart="):])
@@ -71,6 +72,8 @@ def unit_command_line(port, page, state, nodes, call_limit=None, maxforks=None):
     command[relay] = RELAY
     if call_limit is not None:
         command[command.index("--call-limit", relay) + 1] = str(call_limit)
+    if idle_limit is not None:
+        command[command.index("--idle-limit", relay) + 1] = str(idle_limit)
     door = command.index("/usr/libexec/mvgen/mvgen-door")
     settings = dict(zip(command[door + 1::2], command[door + 2::2]))
     settings.update({"--state": state, "--nodes": str(nodes), "--mvgen": h.BINARY})
@@ -91,14 +94,16 @@ def skip_without_browser_or_door():
 
 
 class Door:
-    def __init__(self, directory, nodes=1, call_limit=None, maxforks=None):
+    def __init__(self, directory, nodes=1, call_limit=None, maxforks=None, idle_limit=None,
+                 page=None):
         self.state = os.path.join(directory, "state")
         self.calls = os.path.join(self.state, "calls")
         self.spool = os.path.join(self.state, "spool")
         self.port = free_port()
         self.url = "http://127.0.0.1:%d/" % self.port
         self.log_path = os.path.join(directory, "websocketd.log")
-        command = unit_command_line(self.port, PAGE, self.state, nodes, call_limit, maxforks)
+        command = unit_command_line(self.port, page or PAGE, self.state, nodes, call_limit,
+                                    maxforks, idle_limit)
         with open(self.log_path, "wb") as log:
             self.server = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                            stderr=log, start_new_session=True)
