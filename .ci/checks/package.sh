@@ -52,7 +52,7 @@ echo "-- package"
 rm -f build/default/mvgen_*.deb
 cpack --preset default >/dev/null
 debs=(build/default/mvgen_*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single mvgen_*.deb"
+{ [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ]; } || fail "cpack made no single mvgen_*.deb"
 deb=$(realpath "${debs[0]}")
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package declares no dependency on libc6"
 # The door's servers are suggested, never pulled in.
@@ -114,7 +114,7 @@ line() { sed -n "$1p" "$form" | tr -d '\r'; }
 [ "$(line 2)" = "*          PLEASE DO NOT EDIT THIS FORM!           *" ] || fail "line 2 of APPLY.FRM: $(line 2)"
 [ "$(line 7)" = "New Member Application" ] || fail "line 7 of APPLY.FRM: $(line 7)"
 [ "$(line 8)" = "Sam Sample" ] || fail "line 8 of APPLY.FRM: $(line 8)"
-[ -n "$description" ] && [ "$(line 36)" = "${description:0:55}" ] || fail "line 36 of APPLY.FRM: $(line 36)"
+{ [ -n "$description" ] && [ "$(line 36)" = "${description:0:55}" ]; } || fail "line 36 of APPLY.FRM: $(line 36)"
 tail -c 40 "$work/run/transcript.txt" | grep -q ', Morva Admissions Administrator$' ||
     fail "the transcript does not end with the signature"
 

@@ -65,6 +65,7 @@ echo "-- clang-tidy ($(wc -l <"$files") files)"
 # not interleave them.
 mkdir "$work/tidy"
 tidy_status=0
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
 xargs -P "$jobs" -I{} sh -c '
     log="$2/$(echo "$1" | tr / _).log"
     clang-tidy -p "$3" --quiet "$1" >"$log" 2>&1 ||

@@ -38,6 +38,7 @@ cmake --build --preset default >/dev/null
 cmake --install build/default --prefix "$work/root/usr" >/dev/null
 checked=0
 # Every word of the command lines that names a program (/usr, /bin, /sbin).
+# shellcheck disable=SC2020 # blanks and quotes each end a word
 while read -r program; do
     checked=$((checked + 1))
     [ -x "$work/root$program" ] || [ -x "$program" ] ||
