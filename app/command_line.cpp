@@ -12,13 +12,20 @@ namespace mvgen {
 
 namespace {
 
-enum OptionCode : int { checkOption = 256, fromOption, idleLimitOption, dropFileOption };
+enum OptionCode : int {
+    checkOption = 256,
+    fromOption,
+    idleLimitOption,
+    callLimitOption,
+    dropFileOption,
+};
 
 // --check takes its first FILE after "=" too, like --from its FORM.
 constexpr option longOptions[]{
     {"check", optional_argument, nullptr, checkOption},
     {"from", required_argument, nullptr, fromOption},
     {"idle-limit", required_argument, nullptr, idleLimitOption},
+    {"call-limit", required_argument, nullptr, callLimitOption},
     {"drop-file", required_argument, nullptr, dropFileOption},
     // The name from when DOOR32.SYS was the only drop file read.
     {"door32", required_argument, nullptr, dropFileOption},
@@ -38,14 +45,15 @@ struct Requested {
     std::string form;
     std::vector<std::string> files;
     std::int64_t idleSeconds = 0;
+    std::int64_t callSeconds = 0;
     std::string dropFile;
 };
 
-constexpr std::int64_t longestIdleLimit = std::int64_t{24} * 60 * 60;
+constexpr std::int64_t longestLimit = std::int64_t{24} * 60 * 60;
 
 // SECONDS, or minutes with an m behind them (10m); 0 for anything else, and
 // for a limit outside 1 second to 24 hours.
-std::int64_t idleLimitSeconds(std::string_view text) {
+std::int64_t limitSeconds(std::string_view text) {
     std::int64_t unit = 1;
     if (text.ends_with('m')) {
         unit = 60;
@@ -59,13 +67,14 @@ std::int64_t idleLimitSeconds(std::string_view text) {
     std::int64_t value = 0;
     for (const char c : text) value = value * 10 + (c - '0');
     value *= unit;
-    return value <= longestIdleLimit ? value : 0;
+    return value <= longestLimit ? value : 0;
 }
 
 // What an option that needs an argument calls it.
 std::string argumentName(int code) {
     switch (code) {
-    case idleLimitOption: return "SECONDS";
+    case idleLimitOption:
+    case callLimitOption: return "SECONDS";
     case dropFileOption: return "a FILE";
     default: return "a FORM";
     }
@@ -83,6 +92,11 @@ CommandLine usageError(std::string error) {
     command.action = Action::usageError;
     command.error = std::move(error);
     return command;
+}
+
+CommandLine invalidLimit(std::string_view limit, std::string_view argument) {
+    return usageError("invalid " + std::string(limit) + " limit '" + std::string(argument) +
+                      "': SECONDS from 1 to 86400, or minutes as in 10m");
 }
 
 // A long option that takes no argument, given one with "=": its name as
@@ -128,6 +142,8 @@ CommandLine weigh(Requested requested) {
     if (requested.quiet && !requested.check) return usageError("--quiet goes with --check only");
     if (requested.check && requested.idleSeconds != 0)
         return usageError("--check and --idle-limit cannot be combined");
+    if (requested.check && requested.callSeconds != 0)
+        return usageError("--check and --call-limit cannot be combined");
     if (requested.check && !requested.dropFile.empty())
         return usageError("--check and --drop-file cannot be combined");
     if (requested.check) {
@@ -143,6 +159,7 @@ CommandLine weigh(Requested requested) {
     command.action = requested.from ? Action::fromForm : Action::interview;
     command.form = std::move(requested.form);
     command.idleSeconds = requested.idleSeconds;
+    command.callSeconds = requested.callSeconds;
     command.dropFile = std::move(requested.dropFile);
     return command;
 }
@@ -150,7 +167,8 @@ CommandLine weigh(Requested requested) {
 }  // namespace
 
 const char* helpText() {
-    return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--drop-file=FILE]\n"
+    return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
+           "             [--drop-file=FILE]\n"
            "       mvgen --check [--quiet] FILE...\n"
            "       mvgen --help | --version\n"
            "\n"
@@ -163,6 +181,8 @@ const char* helpText() {
            "  -q, --quiet       with --check: print nothing, only set the exit status\n"
            "      --idle-limit=SECONDS\n"
            "                    end the call when no key comes for SECONDS (10m: minutes)\n"
+           "      --call-limit=SECONDS\n"
+           "                    end the call SECONDS after it began (10m: minutes)\n"
            "      --drop-file=FILE\n"
            "                    run as a door of BBS software: the caller's terminal and\n"
            "                    time left from its drop file FILE (DOOR32.SYS, DOOR.SYS\n"
@@ -178,7 +198,7 @@ const char* helpText() {
            "  2  a command line mvgen cannot carry out; --from with a form it cannot\n"
            "     read, or with redirected input; a drop file it cannot read\n"
            "  3  no key came within the idle limit\n"
-           "  4  the caller's time (--drop-file) ran out\n"
+           "  4  the call's time (--call-limit, a drop file's time left) ran out\n"
            "\n"
            "Full documentation: the manual page mvgen(1), 'man mvgen'.\n";
 }
@@ -215,11 +235,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
             requested.form = optarg;
             break;
         case idleLimitOption:
-            requested.idleSeconds = idleLimitSeconds(argument);
-            if (requested.idleSeconds == 0) {
-                return usageError("invalid idle limit '" + std::string(argument) +
-                                  "': SECONDS from 1 to 86400, or minutes as in 10m");
-            }
+            requested.idleSeconds = limitSeconds(argument);
+            if (requested.idleSeconds == 0) return invalidLimit("idle", argument);
+            break;
+        case callLimitOption:
+            requested.callSeconds = limitSeconds(argument);
+            if (requested.callSeconds == 0) return invalidLimit("call", argument);
             break;
         case dropFileOption:
             if (argument.empty())

@@ -26,6 +26,7 @@ struct CommandLine {
     std::vector<std::string> files;  // --check; "-" is standard input
     CheckOutput checkOutput = CheckOutput::report;
     std::int64_t idleSeconds = 0;  // --idle-limit; 0: none
+    std::int64_t callSeconds = 0;  // --call-limit; 0: none
     std::string dropFile;          // --drop-file (--door32); empty: none
     std::string error;             // what is wrong with the command line, one line
 };

@@ -67,13 +67,18 @@ std::optional<DropFile> readDropFile(const std::string& path) {
 std::optional<ConsoleSettings> doorSettings(const CommandLine& command) {
     ConsoleSettings settings;
     settings.limits.idleMs = command.idleSeconds * msPerSecond;
+    if (command.callSeconds != 0) settings.limits.lengthMs = command.callSeconds * msPerSecond;
     if (command.dropFile.empty()) return settings;
     const std::optional<DropFile> dropFile = readDropFile(command.dropFile);
     if (!dropFile) return std::nullopt;
     settings.withoutTerm = dropFile->emulation == DropFileEmulation::ascii
                                ? TerminalWithoutTerm::textOnly
                                : TerminalWithoutTerm::ansiBbs;
-    settings.limits.lengthMs = callLengthMs(*dropFile);
+    // The board's time for the caller and the door's own limit: the call
+    // ends at the earlier.
+    const std::int64_t callerMs = callLengthMs(*dropFile);
+    if (settings.limits.lengthMs < 0 || callerMs < settings.limits.lengthMs)
+        settings.limits.lengthMs = callerMs;
     return settings;
 }
 

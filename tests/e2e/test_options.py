@@ -9,7 +9,7 @@ import unittest
 
 from mvgen_run import BINARY, MEMBER_GATE, VENDOR_GATE, interview, run, seconds
 
-USAGE_START = b"Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--drop-file=FILE]\n"
+USAGE_START = b"Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
 
 
 def forms_of_a_run(gate):
@@ -99,8 +99,12 @@ class CommandLine(unittest.TestCase):
             (["--check", "--drop-file=DOOR.SYS", "A.FRM"],
              "--check and --drop-file cannot be combined"),
             (["--idle-limit=600", "--check=A.FRM"], "--check and --idle-limit cannot be combined"),
-        ] + [(["--idle-limit=" + limit], "invalid idle limit '%s': SECONDS from 1 to 86400, or "
-              "minutes as in 10m" % limit) for limit in ("0", "10x", "m", "-5", "1441m", "86401")]
+            (["--call-limit"], "option '--call-limit' needs SECONDS"),
+            (["--check=A.FRM", "--call-limit=60"], "--check and --call-limit cannot be combined"),
+        ] + [([option + "=" + limit], "invalid %s limit '%s': SECONDS from 1 to 86400, or "
+              "minutes as in 10m" % (name, limit))
+             for option, name in (("--idle-limit", "idle"), ("--call-limit", "call"))
+             for limit in ("0", "10x", "m", "-5", "1441m", "86401")]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 done = self.directory.run(*arguments)

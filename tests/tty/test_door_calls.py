@@ -1,6 +1,7 @@
-"""A door's call: the idle limit, and the drop files that BBS software hands
-a door, DOOR32.SYS, DOOR.SYS and DORINFO1.DEF (the caller's terminal, the
-time left, errors; the caller's password that DOOR.SYS holds never shown)."""
+"""A door's call: the idle limit, the call's time limit, and the drop files
+that BBS software hands a door, DOOR32.SYS, DOOR.SYS and DORINFO1.DEF (the
+caller's terminal, the time left, errors; the caller's password that
+DOOR.SYS holds never shown)."""
 
 import math
 import os
@@ -119,6 +120,39 @@ class IdleLimit(unittest.TestCase):
         self.assertEqual(status, 3, output[-300:])
         self.assertTrue(output.endswith(b"\n" + IDLE_NOTICE.encode() + b"\n"), output[-200:])
         self.assertEqual(os.listdir(directory), [])
+
+
+class CallLimit(unittest.TestCase):
+    def check_ended_for_time(self, session):
+        self.assertEqual(session.wait_end(timeout=30), {"exit": 4}, session.dump())
+        session.check_modes_restored()
+        row = session.find_row(TIME_UP_NOTICE)
+        session.check(row is not None and session.row(row) == TIME_UP_NOTICE.ljust(h.COLUMNS),
+                      "the notice is not on a row of its own")
+        # The unfinished form is gone; a drop file is the board's.
+        self.assertEqual([name for name in os.listdir(session.workdir) if name != DROP_FILE], [])
+
+    def test_a_caller_who_keeps_typing_is_told_and_cut_off(self):
+        seconds = limit_seconds(2)
+        with h.session_at(h.GATE + h.personal_steps()[:1], NAME,
+                          arguments=["--call-limit=%ds" % seconds,
+                                     "--idle-limit=%d" % (seconds * 10)]) as session:
+            # Keys all along: it is the call's length that ends it, not a wait.
+            session.send_spaced(b"Sam", seconds / 4)
+            self.check_ended_for_time(session)
+            self.assertIsNotNone(session.find_row(NAME + "Sam"), session.dump())
+
+    def test_the_earlier_of_the_call_limit_and_the_callers_time_ends_the_call(self):
+        # Each case would run far past the test's wait if the later one won.
+        cases = [
+            ("call limit first", "60", "--call-limit=%d" % limit_seconds(2)),
+            ("caller's time first", "1", "--call-limit=1440m"),
+        ]
+        for name, minutes_left, limit in cases:
+            with self.subTest(name):
+                with h.Session(prepare=with_drop_file(drop_file(minutes_left=minutes_left)),
+                               arguments=["--drop-file=" + DROP_FILE, limit]) as session:
+                    self.check_ended_for_time(session)
 
 
 # No TERM reaches the door; the drop file's emulation tells mvgen how the
