@@ -524,9 +524,10 @@ struct CallsResult {
     // Waits for input that may block (a peek with no timeout is none), and
     // waits for the terminal to take output.
     std::size_t waits = 0, outputWaits = 0;
-    // Characters typed at the end of an answer, and those of them that took
-    // one read and one write, with no other call before the next read.
-    std::size_t typedCharacters = 0, readWriteOnly = 0;
+    // Characters typed at the end of an answer, those of them echoed with
+    // one write and nothing else before the next wait, and the system calls
+    // they took, from the wait for each to the wait for the next.
+    std::size_t typedCharacters = 0, echoedAlone = 0, callsForTyped = 0;
 };
 
 bool startsWith(const std::string& line, std::string_view prefix) {
@@ -575,13 +576,22 @@ CallsResult measureCalls() {
                    (startsWith(line, "read(0,") && !polled)) {
             ++result.waits;  // a poll, or a read that blocks and so is the wait itself
         }
-        polled = inputPoll;
         if (readOneCharacter(line)) {
             ++result.typedCharacters;
+            const auto isWait = [](const std::string& call) {
+                return startsWith(call, "poll([{fd=0,") || startsWith(call, "read(0,");
+            };
             const bool echoedAlone = i + 2 < lines.size() && startsWith(lines[i + 1], "write(1,") &&
-                                     startsWith(lines[i + 2], "read(0,");
-            if (echoedAlone) ++result.readWriteOnly;
+                                     isWait(lines[i + 2]);
+            if (echoedAlone) ++result.echoedAlone;
+            // The wait that saw the key, the read, and what follows it up
+            // to the next wait.
+            std::size_t calls = polled ? 2 : 1;
+            for (std::size_t next = i + 1; next < lines.size() && !isWait(lines[next]); ++next)
+                ++calls;
+            result.callsForTyped += calls;
         }
+        polled = inputPoll;
     }
     result.available = true;
     return result;
@@ -1001,11 +1011,15 @@ void printCalls() {
             " waits for the terminal to take output %zu; writes to the form file %zu\n",
             calls.terminalWrites, calls.waits, verdict(calls.terminalWrites <= calls.waits + 3),
             calls.outputWaits, calls.otherWrites);
+        const double perKey = calls.typedCharacters == 0
+                                  ? 0
+                                  : static_cast<double>(calls.callsForTyped) /
+                                        static_cast<double>(calls.typedCharacters);
         std::printf(
-            "   characters typed %zu, of them read and echoed with one read and one write"
-            " and no other call before the next read: %zu (target all: %s)\n\n",
-            calls.typedCharacters, calls.readWriteOnly,
-            verdict(calls.typedCharacters > 0 && calls.readWriteOnly == calls.typedCharacters));
+            "   characters typed %zu, of them echoed with one write and no other call before"
+            " the next wait: %zu; system calls a character, from its wait to the next: %.2f"
+            " (no target: figure 3 tells what they cost)\n\n",
+            calls.typedCharacters, calls.echoedAlone, perKey);
     } else {
         std::printf("5. System calls: strace is not installed (bench/run installs it)\n\n");
     }

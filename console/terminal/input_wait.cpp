@@ -1,6 +1,7 @@
 // Waiting for input: the keys from the terminal, or the events that end a
 // wait (a break, a continue, a wake-up, the deadline), and the pipe that
-// brings those.
+// brings those. A wait is one poll of the input and that pipe, for no longer
+// than the earlier of the key timeout and the deadline.
 
 #include "console/terminal/terminal.hpp"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -43,9 +45,8 @@ namespace {
 
 using terminal_internal::applyRawModes;
 using terminal_internal::drainWakePipe;
-using terminal_internal::inputDeadlinePassed;
+using terminal_internal::msUntilInputDeadline;
 using terminal_internal::state;
-using terminal_internal::stopNudging;
 
 // How often a program in the background looks whether it is in the
 // foreground now.
@@ -63,24 +64,22 @@ bool takeEvent(InputWait& event) {
     }
     if (state.continued != 0) {
         state.continued = 0;
-        stopNudging();
         event = InputWait::continued;
         return true;
     }
     if (state.woken != 0) {
         state.woken = 0;
-        stopNudging();
         event = InputWait::woken;
         return true;
     }
-    if (inputDeadlinePassed()) {
+    if (msUntilInputDeadline() == 0) {
         event = InputWait::deadline;
         return true;
     }
     return false;
 }
 
-enum class ReadResult { data, again, wouldBlock, ended };
+enum class ReadResult { data, again, ended };
 
 ReadResult readInput(std::string& bytes) {
     char chunk[4096];
@@ -94,36 +93,40 @@ ReadResult readInput(std::string& bytes) {
         bytes.append(chunk, count);
         return ReadResult::data;
     }
-    if (got < 0 && errno == EINTR) return ReadResult::again;
-    if (got < 0 && errno == EAGAIN) return ReadResult::wouldBlock;
+    // Interrupted, or nothing there after all (input that does not block, a
+    // caller's setting on a shared descriptor).
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadResult::again;
     // End of file, or a terminal that hung up (EIO): no more keys.
     return ReadResult::ended;
 }
 
-// The wait without limit, as one blocking read (read_nudge.cpp tells how a
-// signal that comes just before it still ends it). A break signal that came
-// as the read began goes before what it read, as it does when a poll sees
-// both. `again` when a signal interrupted it; `wouldBlock` when the input is
-// non-blocking (a caller's setting on a shared descriptor).
-ReadResult readWaiting(std::string& bytes) {
-    const ReadResult result = readInput(bytes);
-    if (result == ReadResult::data && state.breakArrived != 0) return ReadResult::again;
-    return result;
-}
+// How long one poll may wait: the key timeout, or less when the deadline
+// comes first, or while the program waits in the background to be brought
+// to the foreground. `keyTimeout`: the poll ends at the key timeout.
+struct PollLimit {
+    int ms = -1;
+    bool keyTimeout = false;
+};
 
-// In the background a wait without limit looks now and then whether the
-// program has been brought to the foreground.
-int pollTimeout(int timeoutMs) {
+PollLimit pollLimit(int timeoutMs) {
+    PollLimit limit{timeoutMs, timeoutMs >= 0};
+    const auto earlier = [&limit](std::int64_t ms) {
+        if (ms < 0 || (limit.ms >= 0 && limit.ms <= ms)) return;
+        limit = {static_cast<int>(ms), false};
+    };
+    earlier(msUntilInputDeadline());
     const bool awaitingForeground = state.wanted != 0 && state.taken == 0;
-    return awaitingForeground && timeoutMs < 0 ? foregroundCheckMs : timeoutMs;
+    if (awaitingForeground && timeoutMs < 0) earlier(foregroundCheckMs);
+    return limit;
 }
 
-// One wait with poll, for a wait with a time limit, in the background, or
-// on input that does not block; true with `result` once the wait is over.
+// One poll of the input and the wake-up pipe, whose byte a signal handler
+// writes so that a signal that comes just before the poll still ends it;
+// true with `result` once the wait is over.
 bool pollForInput(int timeoutMs, std::string& bytes, InputWait& result) {
-    const int wait = pollTimeout(timeoutMs);
+    const PollLimit limit = pollLimit(timeoutMs);
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
-    const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, wait);
+    const int ready = poll(watched, state.wakePipe[0] >= 0 ? 2 : 1, limit.ms);
     if (ready < 0 && errno != EINTR) {
         result = InputWait::endOfInput;
         return true;
@@ -132,14 +135,17 @@ bool pollForInput(int timeoutMs, std::string& bytes, InputWait& result) {
         return false;
     if (ready == 0) {
         result = InputWait::timeout;
-        return wait == timeoutMs;
+        return limit.keyTimeout;
     }
     if (watched[1].revents != 0) drainWakePipe();
     if (watched[0].revents == 0) return false;
     switch (readInput(bytes)) {
-    case ReadResult::data: result = InputWait::data; return true;
-    case ReadResult::again:
-    case ReadResult::wouldBlock: return false;
+    case ReadResult::data:
+        // A break signal that came during the read goes before what it read.
+        if (state.breakArrived != 0) return false;
+        result = InputWait::data;
+        return true;
+    case ReadResult::again: return false;
     case ReadResult::ended: result = InputWait::endOfInput; return true;
     }
     return false;
@@ -148,20 +154,10 @@ bool pollForInput(int timeoutMs, std::string& bytes, InputWait& result) {
 }  // namespace
 
 InputWait waitForInput(int timeoutMs, std::string& bytes) {
-    bool blockingRead = timeoutMs < 0;
     for (;;) {
         InputWait result = InputWait::timeout;
         if (takeEvent(result)) return result;
-        if (!blockingRead || pollTimeout(timeoutMs) >= 0) {
-            if (pollForInput(timeoutMs, bytes, result)) return result;
-            continue;
-        }
-        switch (readWaiting(bytes)) {
-        case ReadResult::data: return InputWait::data;
-        case ReadResult::again: break;
-        case ReadResult::wouldBlock: blockingRead = false; break;
-        case ReadResult::ended: return InputWait::endOfInput;
-        }
+        if (pollForInput(timeoutMs, bytes, result)) return result;
     }
 }
 
@@ -182,14 +178,12 @@ void takeRestOfEnter(int timeoutMs) {
 void wakeInputWait() {
     state.woken = 1;
     terminal_internal::wakeWaiter();
-    terminal_internal::startNudging();
 }
 
 bool breakPending() { return state.breakArrived != 0; }
 
 void clearBreak() {
     state.breakArrived = 0;
-    stopNudging();
     drainWakePipe();
 }
 

@@ -87,7 +87,6 @@ bool applyRawModes() {
 namespace {
 
 using terminal_internal::applyRawModes;
-using terminal_internal::startNudging;
 using terminal_internal::state;
 using terminal_internal::wakeWaiter;
 
@@ -95,7 +94,6 @@ void onBreakSignal(int) {
     const int savedErrno = errno;
     state.breakArrived = 1;
     wakeWaiter();
-    startNudging();
     errno = savedErrno;
 }
 
@@ -138,7 +136,6 @@ void onContinueSignal(int) {
     (void)applyRawModes();
     state.continued = 1;
     wakeWaiter();
-    startNudging();
     errno = savedErrno;
 }
 
@@ -211,8 +208,6 @@ void takeOverTerminal() {
     installUnlessIgnored(SIGHUP, onEndSignal);
     install(SIGTSTP, onStopSignal);
     install(SIGCONT, onContinueSignal);
-    terminal_internal::setUpReadNudge();
-    terminal_internal::setUpInputDeadline();
     (void)signal(SIGPIPE, SIG_IGN);
     (void)signal(SIGXFSZ, SIG_IGN);
     // TCSANOW keeps what was typed ahead for the first prompt.

@@ -61,8 +61,7 @@ std::int64_t monotonicMs();
 
 // From now on a wait for input that is still going at `moment` (of
 // monotonicMs) ends with `deadline`, until another moment is set; 0: waits
-// without a deadline. Moving the deadline later costs no system call: the
-// timer set for the earlier moment moves it when it comes.
+// without a deadline. Setting it costs no system call: each wait reads it.
 void setInputDeadline(std::int64_t moment);
 
 // Wakes a waitForInput that blocks, or makes the next one return at once;

@@ -5,7 +5,7 @@
 
 #include <csignal>
 #include <cstddef>
-#include <ctime>
+#include <cstdint>
 #include <termios.h>
 
 namespace mvgen::terminal_internal {
@@ -21,10 +21,7 @@ struct TerminalState {
     volatile sig_atomic_t wanted = 0;  // raw modes belong on the terminal while in the foreground
     volatile sig_atomic_t breakArrived = 0;
     volatile sig_atomic_t continued = 0;
-    volatile sig_atomic_t woken = 0;    // wakeInputWait was called
-    volatile sig_atomic_t nudging = 0;  // the nudge timer runs
-    timer_t nudge{};
-    bool haveNudge = false;
+    volatile sig_atomic_t woken = 0;  // wakeInputWait was called
     int wakePipe[2] = {-1, -1};
     bool outputIsInputTerminal = false;
     std::size_t outputPieceBytes = 256;
@@ -46,15 +43,9 @@ void openWakePipe();
 void wakeWaiter();  // async-signal-safe
 void drainWakePipe();
 
-// read_nudge.cpp: the timer that interrupts a blocking read.
-void setUpReadNudge();
-void startNudging();  // async-signal-safe
-void stopNudging();
-
-// input_deadline.cpp: the timer that ends a wait at the input deadline.
-void setUpInputDeadline();
-// Whether the deadline has passed; sets its timer when that is due.
-bool inputDeadlinePassed();
+// input_deadline.cpp: the milliseconds left until the input deadline, 0
+// once it has passed, -1 when there is none.
+std::int64_t msUntilInputDeadline();
 
 // output.cpp: how output goes out on the line that standard output is: how
 // many bytes between two looks at the input, and at what pace.

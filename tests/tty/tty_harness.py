@@ -155,6 +155,9 @@ if platform.machine() not in _POLL_CALLS_BY_MACHINE:
                       "known; add them to _POLL_CALLS_BY_MACHINE (known: %s)" %
                       (platform.machine(), ", ".join(sorted(_POLL_CALLS_BY_MACHINE))))
 _POLL_CALLS = _POLL_CALLS_BY_MACHINE[platform.machine()]
+# Longer than any key timeout (a lone Esc, the rest of a key sequence) and
+# than the look for the foreground in the background.
+_LONGEST_KEY_TIMEOUT_MS = 1000
 
 
 class _Screen(pyte.Screen):
@@ -739,6 +742,10 @@ class Session:
             self.pump(0.005)
 
     def _blocked_without_timeout(self):
+        """Blocked in a wait for input that no key timeout ends. Such a wait
+        may still end at a deadline (a door's idle limit, the caller's time
+        left): its poll then has a timeout of seconds or minutes, where a
+        key timeout is a fraction of a second."""
         fields = self._proc("syscall").split()
         if len(fields) < 4 or not fields[0].isdigit():
             return False
@@ -747,8 +754,27 @@ class Session:
             return int(fields[1], 16) == 0  # read(0, ...) with VMIN 1 and VTIME 0
         timeout = int(fields[3], 16)
         if call == "poll":
-            return timeout in (0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF)
-        return call == "ppoll" and timeout == 0
+            timeout_ms = timeout - (1 << 32) if timeout & 0x80000000 else timeout & 0xFFFFFFFF
+            return timeout_ms < 0 or timeout_ms >= _LONGEST_KEY_TIMEOUT_MS
+        if call != "ppoll":
+            return False
+        if timeout == 0:
+            return True
+        spec = self._memory(timeout, 16)
+        if spec is None:
+            return False
+        seconds, nanoseconds = struct.unpack("qq", spec)
+        return seconds * 1000 + nanoseconds // 1000000 >= _LONGEST_KEY_TIMEOUT_MS
+
+    def _memory(self, address, size):
+        """`size` bytes of mvgen's memory at `address`; None if unreadable."""
+        try:
+            with open("/proc/%d/mem" % self.pid, "rb", buffering=0) as memory:
+                memory.seek(address)
+                data = memory.read(size)
+        except (OSError, ValueError, OverflowError):
+            return None
+        return data if len(data) == size else None
 
     def _terminal_holds_unread_input(self):
         """Whether bytes wait unread on mvgen's terminal. The poll first hands
