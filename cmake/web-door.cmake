@@ -47,6 +47,8 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E copy ${mvgen_web_modules}/@xterm/addon-fit/LICENSE
             ${MVGEN_WEB_PAGE_DIR}/xterm/LICENSE.addon-fit
     COMMAND ${CMAKE_COMMAND} -E copy ${mvgen_web_inputs} ${MVGEN_WEB_PAGE_DIR}
+    # websocketd lists a folder without an index.html.
+    COMMAND ${CMAKE_COMMAND} -E touch ${MVGEN_WEB_PAGE_DIR}/xterm/index.html
     DEPENDS ${mvgen_web_inputs} ${mvgen_web_modules}/.package-lock.json
     VERBATIM)
 add_custom_target(mvgen_web_page DEPENDS ${MVGEN_WEB_PAGE_DIR}/index.html)

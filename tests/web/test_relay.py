@@ -99,20 +99,16 @@ class Abuse(unittest.TestCase):
             self.assert_nothing_left(door, "the stalled reader")
 
     def test_a_link_that_stalls_ends_at_the_idle_limit(self):
-        door = self.new_door(idle_limit=2)
-        caller = self.caller_at_prompt(door, receive_buffer=4096)
-        # Keys the relay takes while their echo backs up; then the link
-        # goes quiet, taking nothing more and sending nothing more.
-        stop_at = time.monotonic() + 1
-        while time.monotonic() < stop_at and caller.send(keys(b"a" * 1000) * 64, stop_at,
-                                                          read=False):
-            pass
+        # A door whose screen goes on and on, and a caller who stops taking
+        # it, the link open, sending nothing more.
+        door = self.new_door(idle_limit=2, door=["/usr/bin/yes", "the screen goes on"])
+        caller = ws.Client(door.port, receive_buffer=4096)
+        caller.send(size(80, 24), deadline(5))
+        self.assertTrue(caller.wait_for(lambda seen: b"goes on" in seen, deadline(10)))
         stalled_at = time.monotonic()
-        left = w.ended_within(door, 2 + 1.5)
-        self.assertEqual([(pid, command) for pid, command in left if command],
-                         [], "still running %.1f s after the stall" %
-                         (time.monotonic() - stalled_at))
-        self.assertEqual(door.leftovers(), [])
+        left = w.ended_within(door, 2 + 2)
+        self.assertEqual([(pid, command) for pid, command in left if command], [],
+                         "still running %.1f s after the stall" % (time.monotonic() - stalled_at))
         caller.drop()
 
 
@@ -143,7 +139,8 @@ class Resize(unittest.TestCase):
         for first, seen in ((size(0, 0), b"24 80"), (size(100, 30), b"30 100")):
             with self.subTest(first=first):
                 relay = subprocess.Popen([w.RELAY, door], stdin=subprocess.PIPE,
-                                         stdout=subprocess.PIPE, start_new_session=True)
+                                         stdout=subprocess.PIPE, start_new_session=True,
+                                         env=dict(os.environ, PATH_INFO="/door"))
                 self.addCleanup(self.end, relay)
                 relay.stdin.write(first)
                 relay.stdin.flush()

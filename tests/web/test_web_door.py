@@ -78,6 +78,8 @@ class Page(w.WebDoorTest):
                 self.assertEqual(stream.read(), redirected_form(steps))
             self.assertEqual(self.door.leftovers(), [])
             self.assertEqual(w.ended_within(self.door, 1.0), [])
+            # The page, confined by its policy, needed nothing it forbids.
+            self.assertEqual(page.violations(), [])
 
     def test_the_editing_keys_show_on_the_page(self):
         cases = [(what, pressable(sequence), shown, position)

@@ -55,11 +55,26 @@ def unit_command_line(port, page, state, nodes, call_limit=None, maxforks=None,
     limit in seconds, a limit of calls at once and the relay's idle limit
     of the test's own, where given)."""
     with open(UNIT) as stream:
-        line = next(line for line in stream if line.startswith("ExecStart="))
+        text = stream.read().replace("\\\n", " ")
+    lines = text.splitlines()
+    line = next(line for line in lines if line.startswith("ExecStart="))
     words = shlex.split(line[len("ExecStart="):])
-    values = {"${MVGEN_WEB_ADDRESS}": "127.0.0.1", "${MVGEN_WEB_PORT}": str(port)}
+    # The unit's settings as its Environment= lines give them, then the
+    # test's own.
+    values = {}
+    for setting in (line for line in lines if line.startswith("Environment=")):
+        for assignment in shlex.split(setting[len("Environment="):]):
+            name, _, value = assignment.partition("=")
+            values["${%s}" % name] = value
+    values.update({"${MVGEN_WEB_ADDRESS}": "127.0.0.1", "${MVGEN_WEB_PORT}": str(port)})
+    for name, value in list(values.items()):
+        values["$" + name[2:-1]] = value
     command = []
     for word in words:
+        # $NAME alone is split into words (none where it is empty).
+        if word in values and not word.startswith("${"):
+            command += values[word].split()
+            continue
         for name, value in values.items():
             word = word.replace(name, value)
         if word.startswith("--staticdir="):
@@ -95,7 +110,9 @@ def skip_without_browser_or_door():
 
 class Door:
     def __init__(self, directory, nodes=1, call_limit=None, maxforks=None, idle_limit=None,
-                 page=None):
+                 page=None, door=None):
+        """`door`, where given, is a command line that stands in for the
+        door script."""
         self.state = os.path.join(directory, "state")
         self.calls = os.path.join(self.state, "calls")
         self.spool = os.path.join(self.state, "spool")
@@ -104,6 +121,8 @@ class Door:
         self.log_path = os.path.join(directory, "websocketd.log")
         command = unit_command_line(self.port, page or PAGE, self.state, nodes, call_limit,
                                     maxforks, idle_limit)
+        if door:
+            command = command[:command.index(DOOR)] + door
         with open(self.log_path, "wb") as log:
             self.server = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                            stderr=log, start_new_session=True)
@@ -193,6 +212,12 @@ _SCREEN = """(function () {
 })()"""
 
 
+_VIOLATIONS = """window.mvgenViolations = [];
+document.addEventListener("securitypolicyviolation", function (event) {
+    window.mvgenViolations.push(event.violatedDirective + " " + event.blockedURI);
+});"""
+
+
 class Page:
     """The browser on the door's page. `test` is the TestCase (its name
     names the saved failure record)."""
@@ -201,6 +226,8 @@ class Page:
         self.test = test
         self.browser = browser.Browser.start(deadlines.seconds(30))
         self.browser.page("Network.enable")
+        # What the page's content security policy blocked, from the start.
+        self.browser.page("Page.addScriptToEvaluateOnNewDocument", source=_VIOLATIONS)
         self.browser.go(url)
         self._screen = None
 
@@ -236,6 +263,10 @@ class Page:
     def status(self):
         screen = self._screen or self.screen()
         return screen["status"] if screen else ""
+
+    def violations(self):
+        """What the page's content security policy has blocked."""
+        return self.browser.evaluate("window.mvgenViolations")
 
     def wait_for(self, predicate, what, timeout=TIMEOUT):
         timeout = deadlines.seconds(timeout)
