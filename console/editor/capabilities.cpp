@@ -28,6 +28,9 @@ TerminalCapabilities xtermCapabilities() {
     xterm.deleteCell = "\x1b[P";
     xterm.deleteCells = csi('P');
     xterm.lastColumn = LastColumn::waits;
+    xterm.entryColumns = 80;
+    xterm.keyUp = "\x1bOA";
+    xterm.keyDown = "\x1bOB";
     xterm.keyLeft = "\x1bOD";
     xterm.keyRight = "\x1bOC";
     xterm.keyHome = "\x1bOH";
@@ -72,6 +75,16 @@ TerminalCapabilities textOnlyCapabilities() {
     text.left = "\b";
     text.lastColumn = LastColumn::wraps;
     return text;
+}
+
+void addFamilyKeys(TerminalCapabilities& capabilities) {
+    const auto escapeThen = [](char letter) { return std::string{'\x1b', letter}; };
+    const bool vt52Arrows =
+        capabilities.keyUp == escapeThen('A') && capabilities.keyDown == escapeThen('B') &&
+        capabilities.keyRight == escapeThen('C') && capabilities.keyLeft == escapeThen('D');
+    if (!vt52Arrows) return;
+    if (capabilities.keyHome.empty()) capabilities.keyHome = escapeThen('H');
+    if (capabilities.keyEnd.empty()) capabilities.keyEnd = escapeThen('F');
 }
 
 bool canMoveLeft(const TerminalCapabilities& capabilities) {

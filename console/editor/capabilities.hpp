@@ -67,8 +67,13 @@ struct TerminalCapabilities {
     CountedSequence deleteCells;   // dch
     std::string beep = "\a";
     LastColumn lastColumn = LastColumn::waits;
+    // The width the entry gives the terminal (cols; 0: none), for a line
+    // that reports no window size.
+    int entryColumns = 0;
 
     // The keys as the terminal's entry names them (empty: not named).
+    std::string keyUp;
+    std::string keyDown;
     std::string keyLeft;
     std::string keyRight;
     std::string keyHome;
@@ -100,6 +105,11 @@ const TerminalCapabilities& noCapabilities();
 // moving up, so it is drawn for as a "dumb" one is. It wraps at once after
 // its last column, as such software does.
 TerminalCapabilities textOnlyCapabilities();
+
+// The keys that a family of terminals plainly sends, where the entry of one
+// of them lacks them: a VT52 (its arrows ESC A to ESC D, as in xterm's VT52
+// mode) sends Home as ESC H and End as ESC F.
+void addFamilyKeys(TerminalCapabilities& capabilities);
 
 // Whether the terminal can move the cursor left at all (a "dumb" terminal
 // cannot: only a carriage return goes back).

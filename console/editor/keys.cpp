@@ -116,6 +116,8 @@ std::optional<Key> entryKey(const KeyDecoder& decoder, std::string_view bytes) {
     if (decoder.terminal == nullptr) return std::nullopt;
     const TerminalCapabilities& t = *decoder.terminal;
     const std::pair<const std::string*, Key> named[] = {
+        {&t.keyUp, Key::up},
+        {&t.keyDown, Key::down},
         {&t.keyLeft, Key::left},
         {&t.keyRight, Key::right},
         {&t.keyHome, Key::home},
@@ -134,7 +136,8 @@ std::optional<Key> entryKey(const KeyDecoder& decoder, std::string_view bytes) {
 bool beginsEntryKey(const KeyDecoder& decoder, std::string_view bytes) {
     if (decoder.terminal == nullptr) return false;
     const TerminalCapabilities& t = *decoder.terminal;
-    const std::string* const sequences[] = {&t.keyLeft,   &t.keyRight,  &t.keyHome,     &t.keyEnd,
+    const std::string* const sequences[] = {&t.keyUp,     &t.keyDown,   &t.keyLeft,
+                                            &t.keyRight,  &t.keyHome,   &t.keyEnd,
                                             &t.keyInsert, &t.keyDelete, &t.keyBackspace};
     return std::ranges::any_of(sequences, [bytes](const std::string* sequence) {
         return sequence->size() > bytes.size() && sequence->starts_with(bytes);
@@ -183,18 +186,30 @@ void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys) {
 
 namespace {
 
+// Whether a single byte may be a key of the terminal's entry before its
+// meaning here: any control byte (apple2e's Right is ^U, which erases the
+// line otherwise; cons25's Del is DEL), but Enter, Tab and the break keys
+// keep theirs whatever the entry says, and ESC starts sequences.
+bool mayBeEntryKey(unsigned char byte) {
+    switch (byte) {
+    case carriageReturn:
+    case escapeCode:
+    case static_cast<unsigned char>(Key::tab):
+    case static_cast<unsigned char>(Key::ctrlC):
+    case static_cast<unsigned char>(Key::ctrlBackslash): return false;
+    default: return isControlByte(byte);
+    }
+}
+
 // A byte with nothing pending before it: a key of its own, the end of an
 // Enter, or the start of an escape sequence or of a UTF-8 character.
 void startKey(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
     const bool restOfEnter = decoder.afterCarriageReturn && endsEnter(byte);
     decoder.afterCarriageReturn = byte == carriageReturn;
     if (restOfEnter) return;
-    // An entry gives a key one byte only as BS or DEL (cons25's Del);
-    // Enter, Tab and the break keys keep their meaning whatever it says.
     const char single = static_cast<char>(byte);
-    const bool eraseByte = byte == 0x08 || byte == 0x7F;
     const std::optional<Key> named =
-        eraseByte ? entryKey(decoder, std::string_view(&single, 1)) : std::nullopt;
+        mayBeEntryKey(byte) ? entryKey(decoder, std::string_view(&single, 1)) : std::nullopt;
     if (named) {
         keys.push_back(namedKey(*named));
         return;

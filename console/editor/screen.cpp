@@ -103,6 +103,9 @@ int widthFor(int columns) {
 // The columns the program writes in, and what the terminal does behind the
 // last of them.
 void layOutFor(ScreenModel& screen, const TerminalCapabilities& capabilities, int columns) {
+    // A line that reports no size (0 x 0, as a serial line does) has the
+    // width that the terminal's entry gives it.
+    if (columns <= 0) columns = capabilities.entryColumns;
     screen.width = widthFor(columns);
     screen.widthIsTerminals = columns <= screenWidth;
     if (columns > screenWidth) {

@@ -70,8 +70,9 @@ struct ScreenModel {
 };
 
 // The model for a terminal with these capabilities and `columns` columns
-// (0: unknown, taken as 80): as wide as the terminal up to 80 columns, one
-// column less where the terminal's wrap is unknown.
+// (0: unknown, taken as the entry's cols, or 80 where it gives none): as
+// wide as the terminal up to 80 columns, one column less where the
+// terminal's wrap is unknown.
 ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns, TextRules rules);
 
 // The same terminal, grown or shrunk to `columns`; the cursor stays within

@@ -1,5 +1,6 @@
 #include "console/terminal/terminfo.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -125,6 +126,9 @@ TerminalCapabilities capabilitiesOfEntry() {
     const bool autoMargins = flag("am");
     const bool waitsAtEdge = flag("xenl");
     found.lastColumn = autoMargins && !waitsAtEdge ? LastColumn::wraps : LastColumn::waits;
+    found.entryColumns = std::max(tigetnum("cols"), 0);
+    found.keyUp = plainCapability("kcuu1");
+    found.keyDown = plainCapability("kcud1");
     found.keyLeft = plainCapability("kcub1");
     found.keyRight = plainCapability("kcuf1");
     found.keyHome = plainCapability("khome");
@@ -141,6 +145,7 @@ TerminalCapabilities capabilitiesOfEntry() {
         found.keyDelete.empty()) {
         found.keyDelete = "\x7f";
     }
+    addFamilyKeys(found);
     return found;
 }
 

@@ -217,6 +217,19 @@ class WindowSize(unittest.TestCase):
                     self.assertEqual([session.text(n) for n in range(1, len(rows) + 1)], rows,
                                      session.dump())
 
+    def test_a_line_that_reports_no_size_takes_the_entrys_width(self):
+        # A teletype's entry gives it 72 columns; at 0 x 0 the review is laid
+        # out for them: a 60-character name goes below its label.
+        teletype = h.Terminal("tty33", "tty33", h.NO_MOVES, last_column="stays")
+        name = "Samuel Sample " * 4 + "Jr"
+        with at_sysop_name(terminal=teletype, window=(0, 0), columns=72) as session:
+            type_keys(session, [name])
+            finish_personal_data(session)
+            first = max(n for n in range(1, h.ROWS + 1) if session.row(n).startswith(LABELS[0]))
+            self.assertEqual([session.text(first), session.text(first + 1)],
+                             [LABELS[0].rstrip(), name], session.dump())
+            session.check_nothing_lacked()
+
 
 if __name__ == "__main__":
     unittest.main()

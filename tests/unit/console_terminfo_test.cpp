@@ -5,7 +5,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "console/editor/keys.hpp"
+#include "console/editor/screen.hpp"
 #include "console/terminal/terminfo.hpp"
 
 namespace mvgen {
@@ -81,6 +85,74 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A key that the terminal's entry names is that key, before what its bytes
+// mean otherwise: apple2e's Right is ^U and its Up ^K (which erase the line
+// elsewhere), and a VT52 (xterm's VT52 mode), whose entry names no Home or
+// End, sends them as ESC H and ESC F. Enter and the break keys stay theirs.
+TEST(Terminfo, EntryKeysDecodeAsTheirKeys) {
+    struct Case {
+        const char* term;
+        std::string_view bytes;
+        Key key;
+    };
+    const Case cases[] = {
+        {"apple2e", "\x15", Key::right},
+        {"apple2e", "\x0b", Key::up},
+        {"apple2e", "\x08", Key::left},
+        {"apple2e", "\n", Key::down},
+        {"apple2e", "\x01", Key::ctrlA},
+        {"apple2e", "\x03", Key::ctrlC},
+        {"apple2e", "\r", Key::enter},
+        {"vt52", "\x1bH", Key::home},
+        {"vt52",
+         "\x1b"
+         "F",
+         Key::end},
+        {"vt52",
+         "\x1b"
+         "C",
+         Key::right},
+        {"vt52",
+         "\x1b"
+         "A",
+         Key::up},
+        {"vt52", "\x1c", Key::ctrlBackslash},
+        // Without the entry ESC H is a lone Esc and an H.
+        {"xterm", "\x1bH", Key::escape},
+        {"xterm", "\x15", Key::ctrlU},
+    };
+    for (const Case& c : cases) {
+        const LookedUpTerminal looked = lookUpTerminal(c.term, MVGEN_OWN_TERMINFO);
+        ASSERT_EQ(looked.entry, TerminalEntry::found) << c.term;
+        KeyDecoder decoder;
+        decoder.terminal = &looked.capabilities;
+        std::vector<KeyPress> keys;
+        for (const char b : c.bytes) feedKeyByte(decoder, static_cast<unsigned char>(b), keys);
+        flushPendingKeys(decoder, keys);
+        ASSERT_FALSE(keys.empty()) << c.term;
+        EXPECT_EQ(static_cast<int>(keys.front().key), static_cast<int>(c.key))
+            << c.term << " " << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(keys.size(), c.key == Key::escape ? 2U : 1U) << c.term;
+    }
+}
+
+// A line that reports no size lays out the width of the terminal's entry:
+// a teletype's 72 columns; a terminal whose entry gives none, 80.
+TEST(Terminfo, NoReportedSizeTakesTheEntrysColumns) {
+    const struct {
+        const char* term;
+        int width;
+    } cases[] = {{"tty33", 72}, {"xterm", 80}, {nullptr, 80 - 1}};
+    for (const auto& c : cases) {
+        const LookedUpTerminal looked = lookUpTerminal(c.term, MVGEN_OWN_TERMINFO);
+        ScreenModel screen = terminalScreen(looked.capabilities, 0, TextRules::utf8Columns);
+        EXPECT_EQ(screen.width, c.width) << (c.term != nullptr ? c.term : "no TERM");
+        resizeScreen(screen, 40);
+        resizeScreen(screen, 0);
+        EXPECT_EQ(screen.width, c.width) << (c.term != nullptr ? c.term : "no TERM");
+    }
+}
 
 // The xterm that the tests draw on is the one its terminfo entry describes.
 TEST(Terminfo, AssumedXtermIsTheEntry) {
