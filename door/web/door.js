@@ -7,12 +7,17 @@
 //     0x00, length (2 bytes, big-endian), that many bytes: keys as typed
 //     0x01, columns (2 bytes), rows (2 bytes):            the window's size
 // The size goes first, when the connection opens, and again whenever it
-// changes. What comes back is the terminal's output as it is.
+// changes. What comes back is in frames too:
+//     0x00, length (2 bytes), that many bytes: the terminal's output
+//     0x02:                                    the board has received the form
+// so that nothing the terminal shows can pass for the board's word.
 (function () {
     "use strict";
 
     var KEYS = 0x00;
     var SIZE = 0x01;
+    var OUTPUT = 0x00;
+    var RECEIVED = 0x02;
     var COLUMNS = 80;
     var ROWS = 24;
     var MAX_KEYS = 0xffff;
@@ -46,7 +51,10 @@
     socket.binaryType = "arraybuffer";
     var opened = false;
     var ended = false;
+    var received = false;
+    var broken = false;
     var shown = 0;
+    var pending = new Uint8Array(0);
 
     function send(frame) {
         if (socket.readyState === WebSocket.OPEN) {
@@ -104,13 +112,45 @@
         sendSize();
         term.focus();
     };
-    // The terminal takes the bytes as they come and decodes them as UTF-8
-    // itself, keeping a character that is cut between two messages.
-    socket.onmessage = function (event) {
-        var bytes = new Uint8Array(event.data);
+    function showOutput(bytes) {
         term.write(bytes, function () {
             shown += bytes.length;
         });
+    }
+
+    // Frames may be cut anywhere between messages. The terminal decodes
+    // the output as UTF-8 itself, keeping a character that is cut between
+    // two frames.
+    function takeFrames(bytes) {
+        var joined = new Uint8Array(pending.length + bytes.length);
+        joined.set(pending);
+        joined.set(bytes, pending.length);
+        var at = 0;
+        while (at < joined.length && !broken) {
+            if (joined[at] === OUTPUT) {
+                if (joined.length - at < 3) {
+                    break;
+                }
+                var length = (joined[at + 1] << 8) | joined[at + 2];
+                if (joined.length - at < 3 + length) {
+                    break;
+                }
+                showOutput(joined.slice(at + 3, at + 3 + length));
+                at += 3 + length;
+            } else if (joined[at] === RECEIVED) {
+                received = true;
+                show("The board has received your form.", false);
+                at += 1;
+            } else {
+                // Not the door's frames: nothing more of it can be shown.
+                broken = true;
+            }
+        }
+        pending = broken ? new Uint8Array(0) : joined.slice(at);
+    }
+
+    socket.onmessage = function (event) {
+        takeFrames(new Uint8Array(event.data));
     };
     socket.onclose = function () {
         ended = true;
@@ -120,11 +160,12 @@
             show("The board could not be reached. Check your connection to the internet and " +
                  "reload this page; if it still fails, the door may be closed or busy: try " +
                  "again later.", true);
+        } else if (received) {
+            show("The call has ended. The board has received your form: thank you.", false);
         } else {
-            // A door that ends and a connection that drops look alike here:
-            // websocketd closes the connection without a closing message.
-            show("The call has ended. If it ended before you finished, your answers were " +
-                 "not kept: reload this page to start again.", false);
+            // The door's word that the form is in the spool never came.
+            show("The call has ended. Your answers were not kept: reload this page to " +
+                 "start again.", false);
         }
     };
 
@@ -134,6 +175,7 @@
         terminal: term,
         socket: socket,
         ended: function () { return ended; },
+        received: function () { return received; },
         shown: function () { return shown; }
     };
     fitWindow();

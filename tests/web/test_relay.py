@@ -57,10 +57,10 @@ class Abuse(unittest.TestCase):
         """A caller past the title, at the first question."""
         caller = ws.Client(door.port, **options)
         caller.send(size(80, 24), deadline(5))
-        self.assertTrue(caller.wait_for(lambda seen: TITLE in seen, deadline(10)),
+        self.assertTrue(caller.wait_for(lambda seen: TITLE in w.unframe(seen)[0], deadline(10)),
                         "no title: %r" % bytes(caller.received[-300:]))
         caller.send(keys(b" "), deadline(5))
-        self.assertTrue(caller.wait_for(lambda seen: seen.endswith(PROMPT), deadline(10)),
+        self.assertTrue(caller.wait_for(lambda seen: w.unframe(seen)[0].endswith(PROMPT), deadline(10)),
                         "no question: %r" % bytes(caller.received[-300:]))
         return caller
 
@@ -70,7 +70,7 @@ class Abuse(unittest.TestCase):
         self.assertEqual(door.leftovers(), [], "call directory left after " + after)
         caller = ws.Client(door.port)
         caller.send(size(80, 24), deadline(5))
-        self.assertTrue(caller.wait_for(lambda seen: TITLE in seen, deadline(10)),
+        self.assertTrue(caller.wait_for(lambda seen: TITLE in w.unframe(seen)[0], deadline(10)),
                         "the next caller not served after %s: %r" %
                         (after, bytes(caller.received[-300:])))
         caller.close()
@@ -84,7 +84,7 @@ class Abuse(unittest.TestCase):
             self.assertTrue(caller.send(flood, deadline(10)), "the message was not taken")
             # The call goes on: a break ends it, and its screen comes back.
             caller.send(keys(b"\x1c"), deadline(5))
-            self.assertTrue(caller.wait_for(lambda seen: b"*Break*" in seen, deadline(10)),
+            self.assertTrue(caller.wait_for(lambda seen: b"*Break*" in w.unframe(seen)[0], deadline(10)),
                             "no break: %r" % bytes(caller.received[-300:]))
             caller.close()
             self.assert_nothing_left(door, "the flood")
@@ -104,7 +104,7 @@ class Abuse(unittest.TestCase):
         door = self.new_door(idle_limit=2, door=["/usr/bin/yes", "the screen goes on"])
         caller = ws.Client(door.port, receive_buffer=4096)
         caller.send(size(80, 24), deadline(5))
-        self.assertTrue(caller.wait_for(lambda seen: b"goes on" in seen, deadline(10)))
+        self.assertTrue(caller.wait_for(lambda seen: b"goes on" in w.unframe(seen)[0], deadline(10)))
         stalled_at = time.monotonic()
         left = w.ended_within(door, 2 + 2)
         self.assertEqual([(pid, command) for pid, command in left if command], [],
@@ -142,6 +142,7 @@ class Resize(unittest.TestCase):
                                          stdout=subprocess.PIPE, start_new_session=True,
                                          env=dict(os.environ, PATH_INFO="/door"))
                 self.addCleanup(self.end, relay)
+                self.output, self.taken = b"", 0
                 relay.stdin.write(first)
                 relay.stdin.flush()
                 self.assertEqual(self.line(relay), seen, "the first size %r" % first)
@@ -153,13 +154,16 @@ class Resize(unittest.TestCase):
                     self.assertEqual(self.line(relay), seen, what)
 
     def line(self, relay):
-        line = b""
+        """The door's next line, out of the relay's frames."""
         end = deadline(5)
-        while not line.endswith(b"\n"):
+        while b"\n" not in w.unframe(self.output)[0][self.taken:]:
             remaining = end - time.monotonic()
             ready, _, _ = select.select([relay.stdout], [], [], max(remaining, 0))
-            self.assertTrue(ready, "no size from the door: %r" % line)
-            line += os.read(relay.stdout.fileno(), 1)
+            self.assertTrue(ready, "no size from the door: %r" % self.output)
+            self.output += os.read(relay.stdout.fileno(), 65536)
+        text = w.unframe(self.output)[0]
+        line, _, _ = text[self.taken:].partition(b"\n")
+        self.taken += len(line) + 1
         return line.strip()
 
     def end(self, relay):

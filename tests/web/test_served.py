@@ -31,9 +31,9 @@ class Served(unittest.TestCase):
         except ws.Refused as refusal:
             return refusal.status
         caller.send(bytes([1, 0, 80, 0, 24]), time.monotonic() + 5)
-        caller.wait_for(lambda seen: TITLE in seen, time.monotonic() + w.deadlines.seconds(10))
+        caller.wait_for(lambda seen: TITLE in w.unframe(seen)[0], time.monotonic() + w.deadlines.seconds(10))
         caller.close()
-        return bytes(caller.received)
+        return w.unframe(bytes(caller.received))[0]
 
     def test_an_upgrade_from_another_origin_or_on_another_path_is_refused(self):
         port = self.door.port

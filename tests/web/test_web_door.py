@@ -22,6 +22,9 @@ BROWSER_KEYS = {
     h.KEY["backspace"]: "Backspace", h.KEY["tab"]: "Tab", h.KEY["esc"]: "Escape",
 }
 CONTROL_KEYS = {b"\x08": "h"}
+# The page's last word, after a form the board has and after anything else.
+RECEIVED = "The call has ended. The board has received your form: thank you."
+NOT_KEPT = "The call has ended. Your answers were not kept: reload this page to start again."
 
 
 def pressable(sequence):
@@ -72,6 +75,7 @@ class Page(w.WebDoorTest):
             page.browser.type_text(" ")
             page.wait_for(lambda: page.status().startswith("The call has ended"),
                           "the page to show that the call has ended")
+            page.check(page.status() == RECEIVED, "the page's last word")
             spooled = self.door.spooled()
             page.check(len(spooled) == 1, "spool %r" % spooled)
             with open(os.path.join(self.door.spool, spooled[0]), "rb") as stream:
@@ -145,6 +149,7 @@ class Page(w.WebDoorTest):
                           timeout=2 + 1)
             page.wait_for(lambda: page.status().startswith("The call has ended"),
                           "the page to show that the call has ended")
+            page.check(page.status() == NOT_KEPT, "the page's last word")
             self.assertEqual(self.door.leftovers(), [])
 
     def test_a_call_beyond_the_limit_of_calls_at_once_is_told_to_try_again_later(self):
@@ -177,7 +182,7 @@ class Page(w.WebDoorTest):
 class PageWithoutDoor(unittest.TestCase):
     """The page served where no door answers."""
 
-    def test_says_what_to_do_and_decodes_a_character_cut_between_messages(self):
+    def test_says_what_to_do_and_takes_frames_cut_anywhere(self):
         reason = w.skip_without_browser_or_door()
         if reason:
             self.skipTest(reason)
@@ -185,13 +190,23 @@ class PageWithoutDoor(unittest.TestCase):
             page.wait_for(lambda: page.status().startswith("The board could not be reached"),
                           "the page to say that the board could not be reached")
             page.check("reload this page" in page.status(), "no advice")
-            # "café", the é cut between two messages.
+            # "café!" in two output frames, the é cut between them, and the
+            # frames cut between three messages, one inside a length; a
+            # 0x02 inside the output is output, not the board's word.
             page.browser.evaluate("""(function () {
                 var socket = window.mvgenDoor.socket;
-                socket.onmessage({data: new Uint8Array([0x63, 0x61, 0x66, 0xc3]).buffer});
-                socket.onmessage({data: new Uint8Array([0xa9, 0x21]).buffer});
+                socket.onmessage({data: new Uint8Array([0, 0, 4, 0x63, 0x61]).buffer});
+                socket.onmessage({data: new Uint8Array([0x66, 0xc3, 0, 0]).buffer});
+                socket.onmessage({data: new Uint8Array([3, 0xa9, 0x21, 0x02]).buffer});
             })()""")
-            page.wait_for(lambda: page.rows()[0] == "caf\u00e9!", "caf\u00e9! on the first row")
+            page.wait_for(lambda: page.rows()[0].startswith("caf\u00e9!"),
+                          "caf\u00e9! on the first row")
+            page.check(not page.browser.evaluate("window.mvgenDoor.received()"),
+                       "output taken for the board's word")
+            page.browser.evaluate("""window.mvgenDoor.socket.onmessage(
+                {data: new Uint8Array([0x02]).buffer})""")
+            page.check(page.browser.evaluate("window.mvgenDoor.received()"),
+                       "the board's word not taken")
 
 
 if __name__ == "__main__":

@@ -42,6 +42,27 @@ WEBSOCKETD = shutil.which("websocketd")
 TIMEOUT = 10.0
 
 
+def unframe(data):
+    """What the door's frames (to the page) hold: (the terminal's output,
+    whether the board's word that it has the form came), up to the first
+    frame that is cut off."""
+    output, received, at = bytearray(), False, 0
+    while at < len(data):
+        if data[at] == 0x02:
+            received, at = True, at + 1
+            continue
+        if data[at] != 0x00:
+            raise AssertionError("no frame of the door's at %d: %r" % (at, data[at:at + 20]))
+        if len(data) - at < 3:
+            break
+        length = int.from_bytes(data[at + 1:at + 3], "big")
+        if len(data) - at < 3 + length:
+            break
+        output += data[at + 3:at + 3 + length]
+        at += 3 + length
+    return bytes(output), received
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
