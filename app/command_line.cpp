@@ -18,6 +18,7 @@ enum OptionCode : int {
     idleLimitOption,
     callLimitOption,
     dropFileOption,
+    holdAtEndOption,
 };
 
 // --check takes its first FILE after "=" too, like --from its FORM.
@@ -29,6 +30,7 @@ constexpr option longOptions[]{
     {"drop-file", required_argument, nullptr, dropFileOption},
     // The name from when DOOR32.SYS was the only drop file read.
     {"door32", required_argument, nullptr, dropFileOption},
+    {"hold-at-end", no_argument, nullptr, holdAtEndOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -47,6 +49,7 @@ struct Requested {
     std::int64_t idleSeconds = 0;
     std::int64_t callSeconds = 0;
     std::string dropFile;
+    bool holdAtEnd = false;
 };
 
 constexpr std::int64_t longestLimit = std::int64_t{24} * 60 * 60;
@@ -146,6 +149,8 @@ CommandLine weigh(Requested requested) {
         return usageError("--check and --call-limit cannot be combined");
     if (requested.check && !requested.dropFile.empty())
         return usageError("--check and --drop-file cannot be combined");
+    if (requested.check && requested.holdAtEnd)
+        return usageError("--check and --hold-at-end cannot be combined");
     if (requested.check) {
         if (requested.files.empty()) return usageError("--check needs at least one FILE");
         command.action = Action::check;
@@ -161,6 +166,7 @@ CommandLine weigh(Requested requested) {
     command.idleSeconds = requested.idleSeconds;
     command.callSeconds = requested.callSeconds;
     command.dropFile = std::move(requested.dropFile);
+    command.holdAtEnd = requested.holdAtEnd;
     return command;
 }
 
@@ -168,7 +174,7 @@ CommandLine weigh(Requested requested) {
 
 const char* helpText() {
     return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
-           "             [--drop-file=FILE]\n"
+           "             [--drop-file=FILE] [--hold-at-end]\n"
            "       mvgen --check [--quiet] FILE...\n"
            "       mvgen --help | --version\n"
            "\n"
@@ -187,6 +193,9 @@ const char* helpText() {
            "                    run as a door of BBS software: the caller's terminal and\n"
            "                    time left from its drop file FILE (DOOR32.SYS, DOOR.SYS\n"
            "                    or DORINFO1.DEF); --door32=FILE is the same\n"
+           "      --hold-at-end\n"
+           "                    for a door whose connection ends with mvgen: at the end\n"
+           "                    of the interview, wait for a key at a terminal\n"
            "  -h, --help        show this help and exit\n"
            "  -V, --version     show the program's name and version and exit\n"
            "\n"
@@ -247,6 +256,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
                 return usageError("option '" + typedName(argv[optind - 1]) + "' needs a FILE");
             requested.dropFile = argument;
             break;
+        case holdAtEndOption: requested.holdAtEnd = true; break;
         case 'q': requested.quiet = true; break;
         case 'h': requested.help = true; break;
         case 'V': requested.version = true; break;

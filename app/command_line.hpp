@@ -28,6 +28,7 @@ struct CommandLine {
     std::int64_t idleSeconds = 0;  // --idle-limit; 0: none
     std::int64_t callSeconds = 0;  // --call-limit; 0: none
     std::string dropFile;          // --drop-file (--door32); empty: none
+    bool holdAtEnd = false;        // --hold-at-end
     std::string error;             // what is wrong with the command line, one line
 };
 

@@ -68,6 +68,7 @@ std::optional<ConsoleSettings> doorSettings(const CommandLine& command) {
     ConsoleSettings settings;
     settings.limits.idleMs = command.idleSeconds * msPerSecond;
     if (command.callSeconds != 0) settings.limits.lengthMs = command.callSeconds * msPerSecond;
+    settings.holdAtEnd = command.holdAtEnd;
     if (command.dropFile.empty()) return settings;
     const std::optional<DropFile> dropFile = readDropFile(command.dropFile);
     if (!dropFile) return std::nullopt;

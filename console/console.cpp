@@ -67,6 +67,7 @@ struct Console {
     TextRules textRules = TextRules::utf8Columns;
     std::string step = "start";
     CallLimits limits;
+    bool holdAtEnd = false;
     std::int64_t startMs = 0;      // when the console was started, for the call's length
     std::int64_t lastInputMs = 0;  // when input last came, for the idle limit
 };
@@ -508,6 +509,23 @@ void waitForAcknowledgement() {
     if (read == KeyRead::deadline) endForTime();
 }
 
+// The one key of a door's caller after the last screen. Keys typed during
+// that screen do not count, and a break key is a key like any other here:
+// the interview is over.
+void holdForLastKey() {
+    appendLineBreak(console.screen, console.output);
+    appendWrapped(console.screen, "Press any key to hang up.", console.output);
+    clearBreak();
+    console.breakTyped = false;
+    discardTypedAhead();
+    KeyPress key;
+    KeyRead read = readTerminalKey(key);
+    while (read == KeyRead::continued || read == KeyRead::windowChanged)
+        read = readTerminalKey(key);
+    if (read == KeyRead::deadline) endForTime();
+    appendLineBreak(console.screen, console.output);
+}
+
 }  // namespace
 
 namespace {
@@ -553,6 +571,7 @@ void startConsole(TextRules textRules, const ConsoleSettings& settings) {
     console.decoder.rules = textRules;
     console.redirected.rules = textRules;
     console.limits = settings.limits;
+    console.holdAtEnd = settings.holdAtEnd;
     console.startMs = monotonicMs();
     console.lastInputMs = console.startMs;
     const bool inTerminal = inputIsTerminal();
@@ -640,7 +659,11 @@ void waitForKey() {
     }
 }
 
-void endProgram() { leave(EXIT_SUCCESS); }
+void endProgram() {
+    if (console.holdAtEnd && console.mode == InputMode::editedKeys && !console.inputEnded)
+        holdForLastKey();
+    leave(EXIT_SUCCESS);
+}
 
 void abortProgram(AbortCause cause) {
     discardHeldFile();

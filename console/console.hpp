@@ -42,6 +42,10 @@ constexpr int timeUpStatus = 4;
 struct ConsoleSettings {
     TerminalWithoutTerm withoutTerm = TerminalWithoutTerm::ecma48;
     CallLimits limits;
+    // A door whose connection ends with the program: the normal end waits
+    // for a key, so that the caller can read the last screen before the
+    // caller's window closes with the connection.
+    bool holdAtEnd = false;
 };
 
 // Takes over the console: snapshots the terminal's modes, switches a terminal
@@ -76,6 +80,9 @@ std::string promptLine(std::string_view prompt, std::string_view start = {});
 void waitForKey();
 
 // Normal end: closes open files, restores the terminal, exit status 0.
+// Held for a door (ConsoleSettings::holdAtEnd) where both ends are a
+// terminal and input has not ended: "Press any key to hang up." first, and
+// a key, the break key or the idle limit ends the wait.
 [[noreturn]] void endProgram();
 
 enum class AbortCause { breakKey, failure };

@@ -98,6 +98,8 @@ class CommandLine(unittest.TestCase):
              "--check and --drop-file cannot be combined"),
             (["--check", "--drop-file=DOOR.SYS", "A.FRM"],
              "--check and --drop-file cannot be combined"),
+            (["--check", "--hold-at-end", "A.FRM"], "--check and --hold-at-end cannot be combined"),
+            (["--hold-at-end=yes"], "option '--hold-at-end' takes no argument"),
             (["--idle-limit=600", "--check=A.FRM"], "--check and --idle-limit cannot be combined"),
             (["--call-limit"], "option '--call-limit' needs SECONDS"),
             (["--check=A.FRM", "--call-limit=60"], "--check and --call-limit cannot be combined"),

@@ -124,30 +124,19 @@ def answered(session):
     return door_pid
 
 
-def holding_for_a_key(door_pid):
-    """Whether the door waits for the caller's last key."""
-    for entry in os.listdir("/proc"):
-        try:
-            with open("/proc/%s/stat" % entry) as stream:
-                name, rest = stream.read().split(") ", 1)
-            if name.endswith("(timeout") and int(rest.split()[1]) == door_pid:
-                return True
-        except (OSError, ValueError, IndexError):
-            continue
-    return False
-
-
-def hang_up_after_the_last_key(test, session, door_pid, closed=CLOSED):
-    """After mvgen the door ends the screen with a line end, says that it
-    waits for a key and holds the connection until one comes; then the
-    client reports the end on a row of its own."""
-    session.wait_for(lambda: holding_for_a_key(door_pid), "the door to wait for a key")
-    session.wait_for(lambda: session.cursor()[1] == 1, "the line end")
-    test.assertIsNotNone(session.find_row(HANG_UP), session.dump())
+def hang_up_after_the_last_key(test, session, closed=CLOSED):
+    """At the end of the interview mvgen says that it waits for a key and
+    holds the connection until one comes; then the door ends the screen
+    with a line end and the client reports the end on a row of its own."""
+    row = session.wait_text(HANG_UP)
+    session.settle()
+    test.assertEqual(session.text(row), HANG_UP, session.dump())
     test.assertIsNone(session.find_row(closed), session.dump())
     session.send(" ")
     row = session.wait_text(closed)
     test.assertTrue(session.text(row).startswith(closed), session.dump())
+    test.assertEqual(session.find_row(HANG_UP, session.find_row(HANG_UP) + 1), None,
+                     session.dump())
 
 
 def check_an_accent_takes_one_character(test, session):
@@ -175,10 +164,9 @@ class TelnetDoor(unittest.TestCase):
     def test_a_whole_call_puts_one_form_into_the_spool_and_leaves_nothing_else(self):
         steps = h.typical_run()
         with self.door.call() as session:
-            door_pid = answered(session)
+            answered(session)
             h.drive(session, steps)
-            h.wait_signature(session)
-            hang_up_after_the_last_key(self, session, door_pid)
+            hang_up_after_the_last_key(self, session)
         spooled = self.door.spooled()
         self.assertEqual(len(spooled), 1, spooled)
         self.assertRegex(spooled[0], SPOOLED)
@@ -188,11 +176,11 @@ class TelnetDoor(unittest.TestCase):
 
     def test_a_refused_call_leaves_no_directory(self):
         with self.door.call() as session:
-            door_pid = answered(session)
+            answered(session)
             self.assertEqual(len(self.door.leftovers()), 1)
             session.send(" ")
             session.answer(h.GATE[1][0], "N")
-            hang_up_after_the_last_key(self, session, door_pid)
+            hang_up_after_the_last_key(self, session)
         self.assertEqual(self.door.leftovers(), [])
         self.assertEqual(self.door.spooled(), [])
 
@@ -202,19 +190,32 @@ class TelnetDoor(unittest.TestCase):
             answered(session)
             check_an_accent_takes_one_character(self, session)
 
-    def test_a_call_beyond_the_nodes_is_told_the_board_is_busy(self):
+    def test_a_break_asks_for_one_key(self):
+        with self.door.call() as session:
+            answered(session)
+            session.send(h.KEY["ctrl_backslash"])
+            session.wait_text("Hit any key to return to system")
+            session.settle()
+            session.send(" ")
+            session.wait_text(CLOSED)
+            self.assertIsNone(session.find_row(HANG_UP), session.dump())
+        self.assertEqual(self.door.leftovers(), [])
+
+    def test_a_call_beyond_the_nodes_is_told_the_board_is_busy_and_ends(self):
         with self.door.call() as first:
-            door_pid = answered(first)
+            answered(first)
             with self.door.call() as second:
-                second.wait_text("busy")
+                # No key: the unit's idle limit (600 seconds) is far beyond
+                # the deadline.
+                second.wait_text("All nodes are busy. Please call again later.")
                 self.assertEqual(len(self.door.leftovers()), 1, second.dump())
-                second.send(" ")
                 second.wait_text(CLOSED)
-            # The first call goes on undisturbed; once its interview has
-            # ended, its node is free while it waits for the last key.
+                self.assertIsNone(second.find_row(HANG_UP), second.dump())
+            # The first call goes on undisturbed; after its last key its
+            # node is free.
             first.send(" ")
             first.answer(h.GATE[1][0], "N")
-            first.wait_for(lambda: holding_for_a_key(door_pid), "the door to wait for a key")
+            hang_up_after_the_last_key(self, first)
             with self.door.call() as third:
                 answered(third)
         self.assertEqual(self.door.leftovers(), [])
@@ -282,11 +283,9 @@ class SshDoor(unittest.TestCase):
     def test_a_caller_gets_in_without_a_password_and_the_form_goes_to_the_spool(self):
         steps = h.typical_run()
         with self.door.call() as session:
-            door_pid = answered(session)
+            answered(session)
             h.drive(session, steps)
-            h.wait_signature(session)
-            hang_up_after_the_last_key(self, session, door_pid,
-                                       closed="Connection to 127.0.0.1 closed.")
+            hang_up_after_the_last_key(self, session, closed="Connection to 127.0.0.1 closed.")
         spooled = os.listdir(self.door.spool)
         self.assertEqual(len(spooled), 1, spooled)
         with open(os.path.join(self.door.spool, spooled[0]), "rb") as stream:
@@ -301,6 +300,26 @@ class SshDoor(unittest.TestCase):
             with self.subTest(sent=sent), self.door.call("-o", "SetEnv=" + sent) as session:
                 answered(session)
                 check_an_accent_takes_one_character(self, session)
+
+    def test_a_caller_without_a_terminal_is_not_held(self):
+        # ssh -T: the title's key and a refusal, then nothing, the pipe left
+        # open: a wait for a key would last for ever.
+        caller = subprocess.Popen(self.door.client("-T"), stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.addCleanup(caller.stdin.close)
+        caller.stdin.write(b"\nN\n")
+        caller.stdin.flush()
+        try:
+            status = caller.wait(timeout=h.deadlines.seconds(30))
+        except subprocess.TimeoutExpired:
+            caller.kill()
+            caller.wait()
+            status = None
+        output = caller.stdout.read()
+        caller.stdout.close()
+        self.assertEqual(status, 0, output[-300:])
+        self.assertIn(b"Morva Application Generator", output)
+        self.assertNotIn(b"any key to hang up", output)
 
     def test_the_account_forwards_nothing(self):
         # A forwarding needs no command, so the forced one would not stop it.

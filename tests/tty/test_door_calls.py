@@ -291,6 +291,73 @@ class DropFiles(unittest.TestCase):
                     self.assertNotIn(PASSWORD.encode(), bytes(session.received))
 
 
+HANG_UP = "Press any key to hang up."
+ACKNOWLEDGEMENT = "Hit any key to return to system"
+
+
+def refused(session):
+    """Through the title and a refusal at the first question of the gate."""
+    session.send(" ")
+    session.answer(h.GATE[1][0], "N")
+
+
+class HoldAtEnd(unittest.TestCase):
+    """--hold-at-end: one key after the interview's last screen, and no more
+    than one key on any way out."""
+
+    def test_the_last_screen_waits_for_one_key(self):
+        for key in (b" ", h.KEY["ctrl_backslash"]):
+            with self.subTest(key=key), h.Session(arguments=["--hold-at-end"]).start() as session:
+                refused(session)
+                row = session.wait_text(HANG_UP)
+                session.settle()
+                self.assertEqual(session.text(row), HANG_UP, session.dump())
+                self.assertEqual(session.cursor(), (row, len(HANG_UP) + 1), session.dump())
+                session.send(key)
+                self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
+                session.check_modes_restored()
+                self.assertIsNone(session.find_row("*Break*"), session.dump())
+                self.assertEqual(session.cursor(), (row + 1, 1), session.dump())
+
+    def test_after_a_break_the_acknowledgement_is_the_only_wait(self):
+        with h.Session(arguments=["--hold-at-end"]).start() as session:
+            session.send(h.KEY["ctrl_backslash"])
+            session.wait_text(ACKNOWLEDGEMENT)
+            session.settle()
+            session.send(" ")
+            self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
+            self.assertIsNone(session.find_row(HANG_UP), session.dump())
+
+    def test_the_idle_limit_ends_the_wait(self):
+        with h.Session(arguments=["--hold-at-end",
+                                  "--idle-limit=%d" % limit_seconds(2)]).start() as session:
+            refused(session)
+            session.wait_text(HANG_UP)
+            self.assertEqual(session.wait_end(timeout=30), {"exit": 3}, session.dump())
+            self.assertIsNotNone(session.find_row(IDLE_NOTICE), session.dump())
+
+    def test_redirected_input_does_not_wait_or_say_so(self):
+        directory = tempfile.mkdtemp(prefix="mvgen-hold-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        # The title's key and a refusal, then nothing, the pipe left open:
+        # a wait would last for ever.
+        child = subprocess.Popen([h.BINARY, "--hold-at-end"], cwd=directory,
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(child.stdin.close)
+        child.stdin.write(b"\nN\n")
+        child.stdin.flush()
+        try:
+            status = child.wait(timeout=deadlines.seconds(30))
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            status = None
+        output = child.stdout.read()
+        child.stdout.close()
+        self.assertEqual(status, 0, output[-300:])
+        self.assertNotIn(HANG_UP.encode(), output)
+
+
 class DoorScript(unittest.TestCase):
     def test_under_bbs_software_the_call_takes_the_drop_files_node(self):
         state = tempfile.mkdtemp(prefix="mvgen-bbs-")

@@ -67,11 +67,10 @@ class Page(w.WebDoorTest):
                        "environment %r" % environment)
             page.drive(steps)
             page.wait_text(", Morva Admissions Administrator")
-            # The door ends the screen with a line end and holds the
-            # connection for one more key before it ends the call; then the
-            # page says so.
-            page.wait_for(lambda: self.door.mvgen() is None and page.cursor()[1] == 1,
-                          "mvgen to end, the cursor on a row of its own")
+            # mvgen holds the connection for one more key before it ends
+            # the call; then the page says so.
+            page.wait_text("Press any key to hang up.")
+            page.check(self.door.mvgen() is not None, "mvgen ended before the last key")
             page.browser.type_text(" ")
             page.wait_for(lambda: page.status().startswith("The call has ended"),
                           "the page to show that the call has ended")
