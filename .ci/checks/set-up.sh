@@ -23,8 +23,8 @@ record() {
 command -v unshare >/dev/null || fail "needs unshare (util-linux)"
 if ! unshare -m true 2>/dev/null; then
     # A container without the right to make mount namespaces.
-    echo "set-up check skipped: this machine allows no mount namespace of its own"
-    exit 0
+    echo "SKIP: set-up check: this machine allows no mount namespace of its own"
+    exit 77
 fi
 
 work=$(mktemp -d)
