@@ -184,6 +184,22 @@ class TelnetDoor(unittest.TestCase):
         self.assertEqual(self.door.leftovers(), [])
         self.assertEqual(self.door.spooled(), [])
 
+    def test_a_caller_who_hangs_up_mid_call_leaves_nothing(self):
+        # The caller's terminal goes away halfway through an answer: the
+        # client ends, telnetd hangs up the door's line, and the door
+        # still removes the call's directory after mvgen.
+        with self.door.call() as session:
+            answered(session)
+            h.drive(session, h.GATE + h.personal_steps()[:1])
+            session.wait_prompt(NAME)
+            session.send("Sam Samp")
+            session.settle()
+            self.assertEqual(len(self.door.leftovers()), 1, session.dump())
+            session.hang_up()
+            session.wait_for(lambda: self.door.leftovers() == [],
+                             "the call's directory to go after the hang-up")
+        self.assertEqual(self.door.spooled(), [])
+
     def test_a_caller_without_a_locale_gets_a_utf8_one(self):
         # telnetd passes no locale.
         with self.door.call() as session:
