@@ -1,5 +1,5 @@
-// The web door's page: a terminal of 80 x 24 that reaches mvgen over a
-// WebSocket at "door" beside the page (wss:// where the page came over
+// The web door's page: a terminal of 80 x 24 (on a narrow window, fewer
+// columns and more rows) that reaches mvgen over a WebSocket at "door" beside the page (wss:// where the page came over
 // HTTPS).
 //
 // To the door the page sends frames, never bare bytes, so that nothing a
@@ -20,6 +20,8 @@
     var RECEIVED = 0x02;
     var COLUMNS = 80;
     var ROWS = 24;
+    var FONT_SIZE = 16;
+    var SMALLEST_FONT_SIZE = 12;
     var MAX_KEYS = 0xffff;
 
     var status = document.getElementById("status");
@@ -29,7 +31,7 @@
         scrollback: 0,
         cursorBlink: true,
         fontFamily: "monospace",
-        fontSize: 16
+        fontSize: FONT_SIZE
     });
     var fit = new FitAddon.FitAddon();
     term.loadAddon(fit);
@@ -80,13 +82,33 @@
         send(frame);
     }
 
-    // 80 columns where the window has room for them, fewer where it has
-    // not (mvgen wraps its text then); always 24 rows.
+    // 80 x 24 where the window has room for it. Where it has not, a
+    // smaller font, down to SMALLEST_FONT_SIZE, for up to 80 columns; and
+    // with fewer columns (mvgen wraps its text then, and a screen takes
+    // more rows) as many rows as the window has room for, at least 24, so
+    // that a whole review stays in view above its question.
     function fitWindow() {
-        var proposed = fit.proposeDimensions();
+        var size = FONT_SIZE;
+        var proposed;
+        for (;;) {
+            if (term.options.fontSize !== size) {
+                term.options.fontSize = size;
+            }
+            proposed = fit.proposeDimensions();
+            if (!proposed || !proposed.cols || proposed.cols >= COLUMNS ||
+                    size === SMALLEST_FONT_SIZE) {
+                break;
+            }
+            size -= 1;
+        }
         var columns = proposed && proposed.cols ? Math.min(COLUMNS, proposed.cols) : COLUMNS;
-        if (columns !== term.cols) {
-            term.resize(Math.max(columns, 20), ROWS);
+        columns = Math.max(columns, 20);
+        var rows = ROWS;
+        if (columns < COLUMNS && proposed && proposed.rows) {
+            rows = Math.max(ROWS, proposed.rows);
+        }
+        if (columns !== term.cols || rows !== term.rows) {
+            term.resize(columns, rows);
         }
     }
 

@@ -27,6 +27,26 @@ RECEIVED = "The call has ended. The board has received your form: thank you."
 NOT_KEPT = "The call has ended. Your answers were not kept: reload this page to start again."
 
 
+QUESTION = "Is the above information correct (Y/N)? "
+
+
+def reviews():
+    """The typical run's reviews as its transcript has them: for each
+    question, the lines from the review's first up to the question."""
+    with open(os.path.join(w.SOURCE, "tests", "typical_run.transcript")) as stream:
+        lines = [line.lstrip("\f") for line in stream.read().split("\n")]
+    found = []
+    for first in ("Sysop Name:", "BBS Name:"):
+        question = next(index for index, line in enumerate(lines)
+                        if line.startswith(QUESTION) and
+                        any(above.strip().startswith(first) for above in lines[:index]) and
+                        index > (found[-1][0] if found else -1))
+        start = max(index for index in range(question)
+                    if lines[index].strip().startswith(first))
+        found.append((question, [line for line in lines[start:question] if line.strip()]))
+    return [review for _, review in found]
+
+
 def pressable(sequence):
     """The editing table's keys as presses of the browser's keyboard, each
     with the bytes the terminal sends for it; None where a key is no key a
@@ -83,6 +103,38 @@ class Page(w.WebDoorTest):
             self.assertEqual(w.ended_within(self.door, 1.0), [])
             # The page, confined by its policy, needed nothing it forbids.
             self.assertEqual(page.violations(), [])
+
+    def test_on_a_phone_each_review_is_whole_in_view_when_its_question_comes(self):
+        # 375 x 667 CSS pixels: fewer columns than 80, and so more rows.
+        steps = h.typical_run()
+        expected = reviews()
+        with w.Page(self, self.door.url, window=(375, 667)) as page:
+            self.start_call(page)
+            def up_to_cursor():
+                row, column = page.cursor()
+                rows = page.rows()[:row - 1] + [page.before_cursor()]
+                return "".join("".join(rows).split())
+
+            for prompt, reply in steps:
+                if prompt is None:
+                    page.drive([(prompt, reply)])
+                    continue
+                # mvgen breaks a prompt that is wider than the window.
+                page.wait_for(lambda: up_to_cursor().endswith("".join(prompt.split())) and
+                              page.before_cursor().endswith(" "), "prompt %r" % prompt)
+                if prompt == QUESTION:
+                    shown = "".join("".join(page.rows()).split())
+                    review = expected.pop(0)
+                    hidden = [line for line in review if "".join(line.split()) not in shown]
+                    page.check(not hidden, "%d x %d: not in view: %r" % (
+                        page.screen()["columns"], page.screen()["lines"], hidden))
+                page.browser.type_text(reply)
+                page.browser.key("Enter")
+            self.assertEqual(expected, [])
+            page.wait_text(", Morva Admissions Administrator")
+            page.wait_for(lambda: len(self.door.spooled()) == 1, "the form in the spool")
+            with open(os.path.join(self.door.spool, self.door.spooled()[0]), "rb") as stream:
+                self.assertEqual(stream.read(), redirected_form(steps))
 
     def test_the_editing_keys_show_on_the_page(self):
         cases = [(what, pressable(sequence), shown, position)
@@ -168,14 +220,16 @@ class Page(w.WebDoorTest):
             mvgen = self.start_call(page)
             page.check(mvgen.window() == (24, 80), "window %r" % (mvgen.window(),))
             # A window too narrow for 80 columns: the terminal takes the
-            # columns it has room for, and so does mvgen's.
+            # columns it has room for and the rows (24 at least), and so
+            # does mvgen's.
             for width, fewer in ((480, True), (1024, False)):
                 page.browser.window(width, 768)
                 page.wait_for(lambda: (page.screen()["columns"] < 80) == fewer,
                               "the terminal to fit a window %d pixels wide" % width)
-                columns = page.screen()["columns"]
-                page.wait_for(lambda: mvgen.window() == (24, columns),
-                              "mvgen's window to be 24 x %d" % columns)
+                columns, rows = page.screen()["columns"], page.screen()["lines"]
+                page.check((rows > 24) == fewer, "%d rows" % rows)
+                page.wait_for(lambda: mvgen.window() == (rows, columns),
+                              "mvgen's window to be %d x %d" % (rows, columns))
 
 
 class PageWithoutDoor(unittest.TestCase):

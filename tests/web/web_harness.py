@@ -222,12 +222,13 @@ class Door:
 _SCREEN = """(function () {
     var door = window.mvgenDoor;
     if (!door) { return null; }
-    var t = door.terminal, b = t.buffer.active, rows = [];
+    var t = door.terminal, b = t.buffer.active, rows = [], wrapped = [];
     for (var i = 0; i < t.rows; i++) {
         var line = b.getLine(b.baseY + i);
         rows.push(line ? line.translateToString(true) : "");
+        wrapped.push(line ? line.isWrapped : false);
     }
-    return {rows: rows, x: b.cursorX, y: b.cursorY, columns: t.cols, lines: t.rows,
+    return {rows: rows, wrapped: wrapped, x: b.cursorX, y: b.cursorY, columns: t.cols, lines: t.rows,
             status: document.getElementById("status").textContent,
             ended: door.ended(), shown: door.shown()};
 })()"""
@@ -243,10 +244,12 @@ class Page:
     """The browser on the door's page. `test` is the TestCase (its name
     names the saved failure record)."""
 
-    def __init__(self, test, url):
+    def __init__(self, test, url, window=None):
         self.test = test
         self.browser = browser.Browser.start(deadlines.seconds(30))
         self.browser.page("Network.enable")
+        if window:
+            self.browser.window(*window)
         # What the page's content security policy blocked, from the start.
         self.browser.page("Page.addScriptToEvaluateOnNewDocument", source=_VIOLATIONS)
         self.browser.go(url)
@@ -277,9 +280,18 @@ class Page:
         return screen["y"] + 1, screen["x"] + 1
 
     def before_cursor(self):
+        """The cursor's row up to the cursor, after the rows that the
+        terminal wrapped into it."""
         row, column = self.cursor()
         rows = self.rows()
-        return rows[row - 1][:column - 1] if row <= len(rows) else ""
+        if row > len(rows):
+            return ""
+        text = rows[row - 1][:column - 1]
+        wrapped = self._screen["wrapped"]
+        while row > 1 and wrapped[row - 1]:
+            row -= 1
+            text = rows[row - 1].ljust(self._screen["columns"]) + text
+        return text
 
     def status(self):
         screen = self._screen or self.screen()
