@@ -13,6 +13,7 @@
 #include "console/failure.hpp"
 #include "console/redirected.hpp"
 #include "console/screen_record.hpp"
+#include "console/terminal/held_file.hpp"
 #include "console/terminal/terminal.hpp"
 #include "console/terminal/terminfo.hpp"
 #include "console/terminal/window.hpp"
@@ -687,6 +688,10 @@ TextRules answerTextRules() { return console.textRules; }
 
 void setCurrentStep(std::string_view step) { console.step = step; }
 
+bool breakArrived() { return breakWaiting(); }
+
+void endOnBreak() { abortOnBreak(); }
+
 void honourPendingBreak() {
     if (breakWaiting()) abortOnBreak();
 }
@@ -695,11 +700,8 @@ void reportFailure(FailureCode code, std::string_view location) {
     // The report stands on a row of its own: a line break first, so that
     // a cursor already in column 1 leaves an empty row above it. It fits
     // on that row: a location too long for it is cut.
-    const std::size_t fixed = failureReportLine(code, "").size();
-    const auto width = static_cast<std::size_t>(console.screen.width);
-    const std::size_t room = fixed < width ? width - fixed : 0;
     appendLineBreak(console.screen, console.output);
-    appendWrapped(console.screen, failureReportLine(code, location.substr(0, room)),
+    appendWrapped(console.screen, failureReportRow(code, location, console.screen.width),
                   console.output);
     appendLineBreak(console.screen, console.output);
     abortProgram(AbortCause::failure);

@@ -11,8 +11,6 @@
 #include "console/editor/text.hpp"
 
 #include "console/failure.hpp"
-// The form is written as a held file, which every way out removes.
-#include "console/terminal/held_file.hpp"
 
 namespace mvgen {
 
@@ -99,8 +97,20 @@ TextRules answerTextRules();
 // Names the interview step that runs now; failure reports quote it.
 void setCurrentStep(std::string_view step);
 
+// ---- The break key: the console's own way out, from inside any prompt or
+// output primitive, and the driver's between steps of work that waits for
+// no key.
+
+// Whether a break waits to be carried out: a break signal, or a break key
+// typed while output went out.
+bool breakArrived();
+
+// Carries out the break: "*Break*" behind what is shown, then the end as
+// abortProgram(AbortCause::breakKey).
+[[noreturn]] void endOnBreak();
+
 // Carries out a break that arrived while the program was busy: call between
-// steps of work that does not wait for keys (the form writer, between lines).
+// steps of work that does not wait for keys.
 void honourPendingBreak();
 
 // Writes the failure report on a row of its own, cut to fit that row, and

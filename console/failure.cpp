@@ -1,6 +1,7 @@
 #include "console/failure.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <string>
 
 namespace mvgen {
@@ -27,6 +28,13 @@ std::string failureReportLine(FailureCode code, std::string_view location) {
     line += " in module MVGEN    at address ";
     line += location;
     return line;
+}
+
+std::string failureReportRow(FailureCode code, std::string_view location, int width) {
+    const std::size_t fixed = failureReportLine(code, "").size();
+    const auto columns = static_cast<std::size_t>(width > 0 ? width : 0);
+    const std::size_t room = fixed < columns ? columns - fixed : 0;
+    return failureReportLine(code, location.substr(0, room));
 }
 
 FailureCode failureForError(FileOperation operation, int errorNumber) {

@@ -30,6 +30,10 @@ std::string_view failureText(int code);
 // "<text> in module MVGEN    at address <location>".
 std::string failureReportLine(FailureCode code, std::string_view location);
 
+// The report's line cut to fit a row of `width` columns: the location loses
+// its end when the whole line would not fit.
+std::string failureReportRow(FailureCode code, std::string_view location, int width);
+
 enum class FileOperation { create, write, close };
 // Names a host error (an errno value) of a file operation by its failure code.
 FailureCode failureForError(FileOperation operation, int errorNumber);

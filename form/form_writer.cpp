@@ -8,14 +8,12 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "console/console.hpp"
 #include "console/failure.hpp"
 #include "form/form_file.hpp"
-#include "form/form_lines.hpp"
 #include "form/form_writer.hpp"
-#include "record/application_record.hpp"
 
 namespace mvgen {
 
@@ -27,13 +25,6 @@ namespace mvgen {
 // the form is replaced by the new file instead of being followed.
 
 namespace {
-
-int posixOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-
-[[noreturn]] void reportFileError(FileOperation operation, int errorNumber,
-                                  const std::string& location) {
-    reportFailure(failureForError(operation, errorNumber), location);
-}
 
 // Whether the user may write the existing regular file. Root may write any
 // file, but a form made read-only is kept for root too: root writes only a
@@ -103,93 +94,118 @@ std::string temporaryName(const std::string& name, unsigned attempt) {
     return "." + name + suffix;
 }
 
-// Creates the new file and returns its descriptor and name.
-int createTemporary(const std::string& name, std::string& temporary) {
+// A failed step: the write's outcome, naming the failure and where.
+FormWrite failure(FailureCode code, std::string location) {
+    return {FormWrite::Outcome::failed, code, std::move(location)};
+}
+
+FormWrite fileError(FileOperation operation, int errorNumber, std::string location) {
+    return failure(failureForError(operation, errorNumber), std::move(location));
+}
+
+FormWrite written() { return {}; }
+
+bool failed(const FormWrite& step) { return step.outcome != FormWrite::Outcome::written; }
+
+// Creates the new file; its descriptor in `descriptor`, its name in
+// `temporary`.
+FormWrite createTemporary(const FormFileCalls& calls, const std::string& name, int& descriptor,
+                          std::string& temporary) {
     const std::string location = "create " + name;
     const Existing existing = existingForm(name);
-    if (existing.refusal != 0) reportFileError(FileOperation::create, existing.refusal, location);
+    if (existing.refusal != 0) return fileError(FileOperation::create, existing.refusal, location);
     constexpr unsigned attempts = 100;
     int errorNumber = EEXIST;
     for (unsigned attempt = 0; attempt < attempts && errorNumber == EEXIST; ++attempt) {
         temporary = temporaryName(name, attempt);
-        const int descriptor =
-            createHeldFile(temporary.c_str(), formFileCalls.open, creationMode(existing));
+        descriptor = calls.create(temporary.c_str(), creationMode(existing));
         if (descriptor >= 0) {
             takeOverOwnerAndMode(descriptor, existing);
-            return descriptor;
+            return written();
         }
         errorNumber = errno;
     }
-    reportFileError(FileOperation::create, errorNumber, location);
+    return fileError(FileOperation::create, errorNumber, location);
 }
 
 // Each line goes out with its CR LF in one call; a short write carries on
 // with the rest, so the medium either takes the whole line or reports why not.
-void writeLine(int descriptor, const std::string& line, std::size_t number,
-               const std::string& name) {
+FormWrite writeLine(const FormFileCalls& calls, int descriptor, const std::string& line,
+                    std::size_t number, const std::string& name) {
     const std::string bytes = line + "\r\n";
-    const std::string location = "write line " + std::to_string(number) + " of " + name;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result =
-            formFileCalls.write(descriptor, bytes.data() + written, bytes.size() - written);
+    const auto location = [&] { return "write line " + std::to_string(number) + " of " + name; };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t result = calls.write(descriptor, bytes.data() + done, bytes.size() - done);
         if (result < 0 && errno == EINTR) continue;
-        if (result < 0) reportFileError(FileOperation::write, errno, location);
+        if (result < 0) return fileError(FileOperation::write, errno, location());
         // A medium that takes nothing more without naming an error is full.
-        if (result == 0) reportFailure(FailureCode::diskFull, location);
-        written += static_cast<std::size_t>(result);
+        if (result == 0) return failure(FailureCode::diskFull, location());
+        done += static_cast<std::size_t>(result);
     }
+    return written();
 }
 
 // The form reaches the medium before it takes the form's name, so that a
 // crash after the rename cannot leave an empty form in place.
-void closeForm(int descriptor, const std::string& name) {
+FormWrite closeForm(const FormFileCalls& calls, int descriptor, const std::string& name) {
     const std::string location = "close " + name;
-    int result = formFileCalls.fsync(descriptor);
     // A file system that cannot flush (EINVAL) still took every byte.
-    if (result != 0 && errno != EINVAL) reportFileError(FileOperation::close, errno, location);
-    result = formFileCalls.close(descriptor);
-    const int errorNumber = errno;
-    // The descriptor is gone even when close reports an error.
-    heldDescriptorClosed();
-    if (result != 0) reportFileError(FileOperation::close, errorNumber, location);
+    if (calls.fsync(descriptor) != 0 && errno != EINVAL)
+        return fileError(FileOperation::close, errno, location);
+    if (calls.close(descriptor) != 0) return fileError(FileOperation::close, errno, location);
+    return written();
 }
 
-void putInPlace(const std::string& temporary, const std::string& name) {
-    if (formFileCalls.rename(temporary.c_str(), name.c_str()) != 0)
-        reportFileError(FileOperation::close, errno, "replace " + name);
-    keepHeldFile();
+FormWrite putInPlace(const FormFileCalls& calls, const std::string& temporary,
+                     const std::string& name) {
+    if (calls.rename(temporary.c_str(), name.c_str()) != 0)
+        return fileError(FileOperation::close, errno, "replace " + name);
     // The new name reaches the medium too; a directory that cannot be
     // flushed still holds the form.
     const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return;
-    (void)::fsync(directory);
-    (void)::close(directory);
+    if (directory >= 0) {
+        (void)::fsync(directory);
+        (void)::close(directory);
+    }
+    return written();
+}
+
+FormWrite stopped() {
+    FormWrite result;
+    result.outcome = FormWrite::Outcome::stopped;
+    return result;
+}
+
+// Every step but the rename, which is the last.
+FormWrite writeTemporary(const std::string& name, const std::vector<std::string>& lines,
+                         const FormFileCalls& calls, bool (*stopRequested)(),
+                         std::string& temporary) {
+    int descriptor = -1;
+    FormWrite step = createTemporary(calls, name, descriptor, temporary);
+    if (failed(step)) return step;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (stopRequested()) return stopped();
+        step = writeLine(calls, descriptor, lines[index], index + 1, name);
+        if (failed(step)) return step;
+    }
+    step = closeForm(calls, descriptor, name);
+    if (failed(step)) return step;
+    // A stop that came while the form was flushed still keeps the old one.
+    if (stopRequested()) return stopped();
+    return written();
 }
 
 }  // namespace
 
-FormFileCalls posixFormFileCalls() { return {posixOpen, ::write, ::fsync, ::close, ::rename}; }
-
-FormFileCalls formFileCalls = posixFormFileCalls();
-
-void writeApplicationForm(const ApplicationRecord& record) {
-    const std::string& name = record.formFileName;
-    printText(name);
-    printLine(" will now be created in the current directory.");
-
-    const std::vector<std::string> lines = formLines(record, answerTextRules());
+FormWrite writeFormFile(const std::string& name, const std::vector<std::string>& lines,
+                        const FormFileCalls& calls, bool (*stopRequested)()) {
     std::string temporary;
-    const int descriptor = createTemporary(name, temporary);
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        // A break between lines removes the unfinished form.
-        honourPendingBreak();
-        writeLine(descriptor, lines[index], index + 1, name);
-    }
-    closeForm(descriptor, name);
-    // A break that came while the form was flushed still keeps the old one.
-    honourPendingBreak();
-    putInPlace(temporary, name);
+    FormWrite result = writeTemporary(name, lines, calls, stopRequested, temporary);
+    if (!failed(result)) result = putInPlace(calls, temporary, name);
+    // Whatever did not reach its place goes: the old form stays.
+    if (failed(result)) calls.discard();
+    return result;
 }
 
 }  // namespace mvgen

@@ -1,4 +1,5 @@
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,20 +79,23 @@ bool outside(float choice, float lowest, float highest) {
 }
 
 // Menu answers are real numbers: an answer in range that is no whole number
-// matches no choice and leaves the derived field as it was.
-bool askSoftware(ApplicationRecord& record, const ApplicationRecord& earlier) {
+// matches no choice and leaves the derived field as it was. None for an
+// answer out of range, which shows the whole menu screen again.
+std::optional<SectionOutcome> askSoftware(ApplicationRecord& record,
+                                          const ApplicationRecord& earlier) {
     clearScreen();
     printLine("Enter the number corresponding to your BBS Software: ");
     printMenu(softwareMenu);
     record.softwareChoice =
         promptNumber("BBS software (1 - 4)", menuNumberText(earlier.softwareChoice));
-    if (outside(record.softwareChoice, 1.0f, 4.0f)) return false;
+    if (outside(record.softwareChoice, 1.0f, 4.0f)) return std::nullopt;
     if (const auto name = softwareNameOf(record.softwareChoice)) record.softwareName = *name;
-    if (record.softwareChoice == 4.0f) showRefusal(RefusalKind::unsupportedSoftware);
-    return true;
+    if (record.softwareChoice == 4.0f) return refusedFor(RefusalKind::unsupportedSoftware);
+    return nextSection;
 }
 
-bool askOperationLength(ApplicationRecord& record, const ApplicationRecord& earlier) {
+std::optional<SectionOutcome> askOperationLength(ApplicationRecord& record,
+                                                 const ApplicationRecord& earlier) {
     blankLine();
     printLine("Enter the number corresponding to the length of operation of your system");
     printText("at its current location and using ");
@@ -100,12 +104,12 @@ bool askOperationLength(ApplicationRecord& record, const ApplicationRecord& earl
     printMenu(operationMenu);
     record.operationChoice =
         promptNumber("Length of Operation (1 - 7)", menuNumberText(earlier.operationChoice));
-    if (outside(record.operationChoice, 1.0f, 7.0f)) return false;
-    if (record.operationChoice == 1.0f) showRefusal(RefusalKind::tooYoung);
+    if (outside(record.operationChoice, 1.0f, 7.0f)) return std::nullopt;
+    if (record.operationChoice == 1.0f) return refusedFor(RefusalKind::tooYoung);
     if (const auto length = operationLengthOf(record.operationChoice)) {
         record.operationLength = *length;
     }
-    return true;
+    return nextSection;
 }
 
 void markLine(std::string_view label, const std::string& answer) {
@@ -142,17 +146,22 @@ void showBoardData(const ApplicationRecord& record) {
 
 }  // namespace
 
-void menuScreen(ApplicationRecord& record, const ApplicationRecord& earlier) {
+SectionOutcome menuScreen(ApplicationRecord& record, const ApplicationRecord& earlier) {
     // Either answer out of range shows the whole menu screen again.
-    while (!askSoftware(record, earlier) || !askOperationLength(record, earlier)) {
+    for (;;) {
+        const std::optional<SectionOutcome> software = askSoftware(record, earlier);
+        if (!software) continue;
+        if (refused(*software)) return *software;
+        if (const std::optional<SectionOutcome> length = askOperationLength(record, earlier))
+            return *length;
     }
 }
 
-void boardSection(ApplicationRecord& record, const ApplicationRecord& earlier) {
+SectionOutcome boardSection(ApplicationRecord& record, const ApplicationRecord& earlier) {
     while (!askNameForm(record, earlier)) {
     }
     askBoardIdentity(record, earlier);
-    menuScreen(record, earlier);
+    return menuScreen(record, earlier);
 }
 
 bool boardReview(ApplicationRecord& record) {

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "console/console.hpp"
 #include "interview/dialogue.hpp"
 #include "interview/interview.hpp"
@@ -26,23 +28,24 @@ void introductionText() {
     blankLine();
 }
 
-// One pass through the introduction; false when an answer was neither "Y"
+// One pass through the introduction; none when an answer was neither "Y"
 // nor "N", so the whole introduction must be shown again.
-bool gatePass(ApplicationRecord& record) {
+std::optional<SectionOutcome> gatePass(ApplicationRecord& record) {
     introductionText();
     record.docsRead = askYesNo("Let's begin: Have you read MVGEN26.DOC (Y/N)");
-    if (!isYesOrNo(record.docsRead)) return false;
-    if (isNo(record.docsRead)) showRefusal(RefusalKind::docsNotRead);
+    if (!isYesOrNo(record.docsRead)) return std::nullopt;
+    if (isNo(record.docsRead)) return refusedFor(RefusalKind::docsNotRead);
 
     blankLine();
     printLine("Does your system meet the minimum admission requirements stated in");
     record.meetsMinimum = askYesNo("MVGEN.DOC (Y/N)");
-    if (!isYesOrNo(record.meetsMinimum)) return false;
-    if (isNo(record.meetsMinimum)) showRefusal(RefusalKind::belowMinimum);
+    if (!isYesOrNo(record.meetsMinimum)) return std::nullopt;
+    if (isNo(record.meetsMinimum)) return refusedFor(RefusalKind::belowMinimum);
 
     blankLine();
     record.currentMember = askYesNo("Is your BBS currently a member of Morva (Y/N)");
-    return isYesOrNo(record.currentMember);
+    if (!isYesOrNo(record.currentMember)) return std::nullopt;
+    return nextSection;
 }
 
 void vendorText() {
@@ -72,16 +75,18 @@ void titleScreen() {
     pressAnyKey();
 }
 
-void introduction(ApplicationRecord& record) {
-    while (!gatePass(record)) {
+SectionOutcome introduction(ApplicationRecord& record) {
+    std::optional<SectionOutcome> outcome;
+    while (!(outcome = gatePass(record))) {
     }
-    record.formFileName = formFileNameFor(record.currentMember);
+    if (!refused(*outcome)) record.formFileName = formFileNameFor(record.currentMember);
+    return *outcome;
 }
 
-void applyingSysopQuestion(ApplicationRecord& record) {
+SectionOutcome applyingSysopQuestion(ApplicationRecord& record) {
     // Not validated: only a "N" stops the program.
     record.applyingSysop = askYesNo("Are you a sysop applying for membership in Morva (Y/N)");
-    if (isNo(record.applyingSysop)) showRefusal(RefusalKind::notApplicant);
+    return isNo(record.applyingSysop) ? refusedFor(RefusalKind::notApplicant) : nextSection;
 }
 
 void vendorScreen(ApplicationRecord& record, const ApplicationRecord& earlier) {

@@ -63,7 +63,6 @@ void showRefusal(RefusalKind kind) {
     printRefusalText(kind);
     // Only the too-young screen ends on its last text line.
     if (kind != RefusalKind::tooYoung) blankLine();
-    endProgram();
 }
 
 }  // namespace mvgen

@@ -8,7 +8,9 @@
 # file includes one of ours from a folder its own may not use, when editor/
 # includes a header of the operating system, when the program names a test
 # framework or a test-only switch, and when two units (a .cpp and its .hpp),
-# or two folders, include each other, directly or round a longer circle.
+# or two folders, include each other, directly or round a longer circle. A
+# header hands on what it includes: reaching a folder through another
+# folder's header counts as including from it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -60,6 +62,7 @@ for top in sorted(top_folders):
 
 problems = []
 unit_edges, folder_edges = {}, {}
+included = {}  # each file's includes of ours: (where, the file included)
 for source in sources:
     folder = folder_of(source)
     if folder not in allowed:
@@ -92,10 +95,35 @@ for source in sources:
             target_folder = folder_of(target)
             if target_folder != folder and target_folder not in allowed[folder]:
                 problems.append(f"{where}: {folder}/ may not include from {target_folder}/")
+            included.setdefault(source, []).append((where, target))
             if unit_of(target) != unit_of(source):
                 unit_edges.setdefault(unit_of(source), set()).add(unit_of(target))
             if target_folder != folder:
                 folder_edges.setdefault(folder, set()).add(target_folder)
+
+def reached_through(header):
+    """Every header that including `header` brings in: it, and what it
+    includes, round any number of steps."""
+    seen, work = {header}, [header]
+    while work:
+        for _, target in included.get(work.pop(), ()):
+            if target not in seen:
+                seen.add(target)
+                work.append(target)
+    return seen
+
+# A header that includes another folder's header hands it on: a folder may
+# reach only what it may include, however many headers stand between.
+for source, includes in included.items():
+    folder = folder_of(source)
+    if folder not in allowed:
+        continue
+    for where, target in includes:
+        for reached in sorted(reached_through(target) - {target}):
+            reached_folder = folder_of(reached)
+            if reached_folder != folder and reached_folder not in allowed[folder]:
+                problems.append(f"{where}: {folder}/ may not include from {reached_folder}/, "
+                                f"which it reaches through it ({reached})")
 
 def circles(edges):
     """Every strongly connected set of two or more nodes (Tarjan, with an

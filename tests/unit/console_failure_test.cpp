@@ -42,6 +42,19 @@ TEST(FailureText, TheElevenCodesHaveTheirTextsAndNoOtherCodeHasOne) {
     EXPECT_EQ(failureText(std::numeric_limits<int>::min()), "Unprintable error");
 }
 
+// The report stands on one row: a location too long for it loses its end,
+// and the fixed words are never cut.
+TEST(FailureReportRow, ALongLocationIsCutToTheRow) {
+    const std::string location = "write line 8 of " + std::string(30, 'F');
+    const std::string full = failureReportLine(FailureCode::deviceIoError, location);
+    ASSERT_GT(full.size(), 80U);
+    EXPECT_EQ(failureReportRow(FailureCode::deviceIoError, location, 80), full.substr(0, 80));
+    EXPECT_EQ(failureReportRow(FailureCode::deviceIoError, "close X", 80),
+              failureReportLine(FailureCode::deviceIoError, "close X"));
+    EXPECT_EQ(failureReportRow(FailureCode::deviceIoError, location, 10),
+              failureReportLine(FailureCode::deviceIoError, ""));
+}
+
 TEST(FailureReportLine, ExactText) {
     EXPECT_EQ(failureReportLine(FailureCode::diskFull, "X"),
               "Disk full in module MVGEN    at address X");

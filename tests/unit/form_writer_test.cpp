@@ -19,6 +19,7 @@
 #include "form/form_file.hpp"
 #include "form/form_lines.hpp"
 #include "form/form_writer.hpp"
+#include "interview/interview.hpp"
 #include "record/application_record.hpp"
 #include "tests/unit/typical_record.hpp"
 
@@ -42,16 +43,6 @@ std::string formBytes(const ApplicationRecord& record, std::size_t count) {
     return bytes;
 }
 
-std::string announcement(const ApplicationRecord& record) {
-    return record.formFileName + " will now be created in the current directory.\n";
-}
-
-// The report stands on a row of its own, below the announcement.
-std::string reportAfterAnnouncement(const ApplicationRecord& record, FailureCode code,
-                                    const std::string& location) {
-    return announcement(record) + "\n" + failureReportLine(code, location) + "\n";
-}
-
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -71,7 +62,10 @@ struct Fault {
     bool writesNothing = false;
     // This write succeeds but the signal arrives meanwhile.
     int signalDuringWrite = 0;
-    int signalNumber = SIGINT;
+    int signalNumber = SIGTERM;
+    // A stop is asked for before this line (one past the last: before the
+    // new file takes the form's name).
+    std::size_t stopBeforeLine = 0;
 };
 
 Fault fault;
@@ -81,6 +75,7 @@ int fsyncs = 0;
 int closes = 0;
 int renames = 0;
 bool partialDone = false;
+std::size_t stopChecks = 0;
 // The form file calls in the order made, a run of writes as one.
 std::vector<std::string> callOrder;
 
@@ -95,10 +90,13 @@ bool failsNow(int& calls, int failing) {
     return true;
 }
 
-int fakeOpen(const char* path, int flags, mode_t mode) {
+// The program's own calls (the new file held), each failing when chosen.
+FormFileCalls held() { return heldFormFileCalls(); }
+
+int fakeCreate(const char* path, mode_t mode) {
     logCall("open");
     if (failsNow(opens, fault.failingOpen)) return -1;
-    return posixFormFileCalls().open(path, flags, mode);
+    return held().create(path, mode);
 }
 
 ssize_t fakeWrite(int descriptor, const void* bytes, std::size_t count) {
@@ -110,23 +108,23 @@ ssize_t fakeWrite(int descriptor, const void* bytes, std::size_t count) {
         if (fault.partialBytes > 0 && !partialDone) {
             partialDone = true;
             --writes;  // the rest of this line is the call that fails
-            return posixFormFileCalls().write(descriptor, bytes, fault.partialBytes);
+            return held().write(descriptor, bytes, fault.partialBytes);
         }
         errno = fault.error;
         return -1;
     }
-    return posixFormFileCalls().write(descriptor, bytes, count);
+    return held().write(descriptor, bytes, count);
 }
 
 int fakeFsync(int descriptor) {
     logCall("fsync");
     if (failsNow(fsyncs, fault.failingFsync)) return -1;
-    return posixFormFileCalls().fsync(descriptor);
+    return held().fsync(descriptor);
 }
 
 int fakeClose(int descriptor) {
     logCall("close");
-    const int result = posixFormFileCalls().close(descriptor);
+    const int result = held().close(descriptor);
     if (failsNow(closes, fault.failingClose)) return -1;
     return result;
 }
@@ -134,12 +132,26 @@ int fakeClose(int descriptor) {
 int fakeRename(const char* from, const char* to) {
     logCall("rename");
     if (failsNow(renames, fault.failingRename)) return -1;
-    return posixFormFileCalls().rename(from, to);
+    return held().rename(from, to);
 }
+
+void fakeDiscard() {
+    logCall("discard");
+    held().discard();
+}
+
+// Stops before the chosen line: counted by the writes of whole lines.
+bool stopAsked() {
+    if (fault.stopBeforeLine == 0) return false;
+    return ++stopChecks == fault.stopBeforeLine;
+}
+
+constexpr FormFileCalls fakeCalls{fakeCreate, fakeWrite,  fakeFsync,
+                                  fakeClose,  fakeRename, fakeDiscard};
 
 constexpr const char* oldForm = "old form\r\n";
 
-// The death tests re-run the test in a child process, which must find the
+// The death test re-runs the test in a child process, which must find the
 // parent's scratch directory: the parent hands it down in the environment.
 constexpr const char* scratchVariable = "MVGEN_FORM_WRITER_SCRATCH";
 
@@ -149,46 +161,54 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         if (const char* inherited = std::getenv(scratchVariable)) {
             scratch_ = inherited;
-            return;
+        } else {
+            std::string pattern = (fs::temp_directory_path() / "mvgen-form-XXXXXX").string();
+            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+            scratch_ = pattern;
+            setenv(scratchVariable, pattern.c_str(), 1);
         }
-        std::string pattern = (fs::temp_directory_path() / "mvgen-form-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-        setenv(scratchVariable, pattern.c_str(), 1);
+        ASSERT_EQ(getcwd(before_, sizeof before_), before_);
+        ASSERT_EQ(chdir(scratch_.c_str()), 0);
+        // The new form's mode is 0644 less this.
+        umask_ = umask(027);
     }
 
     void TearDown() override {
+        umask(umask_);
+        EXPECT_EQ(chdir(before_), 0);
         unsetenv(scratchVariable);
         fs::remove_all(scratch_);
     }
 
-    // Runs in the child: the form goes to the scratch directory, standard
-    // output to a file there, and nothing waits for a key.
-    void writeFormInScratch(const ApplicationRecord& record, const Fault& injected) {
+    // Writes the record's form into the scratch directory through the
+    // faulty calls.
+    FormWrite write(const ApplicationRecord& record, const Fault& injected) {
         fault = injected;
-        formFileCalls = {fakeOpen, fakeWrite, fakeFsync, fakeClose, fakeRename};
-        if (chdir(scratch_.c_str()) != 0) std::_Exit(90);
-        // What the test program printed so far belongs to the old output;
-        // if it cannot be flushed it is lost, which no check depends on.
-        (void)std::fflush(stdout);
-        const int outputFile = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int input = ::open("/dev/null", O_RDONLY);
-        if (outputFile < 0 || input < 0 || dup2(outputFile, 1) < 0 || dup2(input, 0) < 0)
-            std::_Exit(91);
-        // The new form's mode is 0644 less this.
-        umask(027);
-        // The break key needs the console's signal handlers.
-        startConsole(TextRules::utf8Columns);
-        writeApplicationForm(record);
-        std::ofstream log("calls.txt");
-        for (const std::string& call : callOrder) log << call << "\n";
-        log.close();
-        endProgram();
+        opens = writes = fsyncs = closes = renames = 0;
+        stopChecks = 0;
+        partialDone = false;
+        callOrder.clear();
+        return writeFormFile(record.formFileName, formLines(record, TextRules::utf8Columns),
+                             fakeCalls, stopAsked);
     }
 
-    std::string output() const { return readFile(scratch_ / "stdout.txt"); }
-    // The form file calls of a run that ended normally, one a line.
-    std::string callsMade() const { return readFile(scratch_ / "calls.txt"); }
+    // Runs in the child: the console's signal handlers, which remove the
+    // new file, are in force.
+    void writeUnderSignalHandlers(const ApplicationRecord& record, const Fault& injected) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        const int output = ::open("/dev/null", O_WRONLY);
+        if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0)
+            std::_Exit(91);
+        startConsole(TextRules::utf8Columns);
+        (void)write(record, injected);
+        std::_Exit(93);
+    }
+
+    std::string callsMade() const {
+        std::string calls;
+        for (const std::string& call : callOrder) calls += call + "\n";
+        return calls;
+    }
     std::string form(const ApplicationRecord& record) const {
         return readFile(scratch_ / record.formFileName);
     }
@@ -197,7 +217,7 @@ protected:
         std::vector<std::string> found;
         for (const fs::directory_entry& entry : fs::directory_iterator(scratch_)) {
             const fs::path name = entry.path().filename();
-            if (name != "stdout.txt" && name != "calls.txt") found.push_back(name);
+            found.push_back(name);
         }
         return found;
     }
@@ -219,6 +239,8 @@ protected:
     }
 
     fs::path scratch_;
+    char before_[4096] = {};
+    mode_t umask_ = 0;
 };
 
 struct FailureCase {
@@ -271,51 +293,53 @@ std::vector<FailureCase> failureCases(const ApplicationRecord& record) {
     return cases;
 }
 
-TEST_F(FormWriter, FailureAtAnyStepIsReportedAndKeepsTheOldForm) {
+void expectFailure(const FormWrite& result, FailureCode code, const std::string& location) {
+    EXPECT_EQ(result.outcome, FormWrite::Outcome::failed);
+    EXPECT_EQ(result.code, code);
+    EXPECT_EQ(result.location, location);
+}
+
+TEST_F(FormWriter, FailureAtAnyStepIsNamedAndKeepsTheOldForm) {
     for (const ApplicationRecord& record : {applicant(), member()}) {
         for (const FailureCase& c : failureCases(record)) {
             for (const char* old : {oldForm, static_cast<const char*>(nullptr)}) {
                 SCOPED_TRACE(record.formFileName + ", " + c.name +
                              (old != nullptr ? ", old form" : ", no old form"));
                 startWith(record, old);
-                EXPECT_EXIT(writeFormInScratch(record, c.fault), ::testing::ExitedWithCode(1), "");
-                EXPECT_EQ(output(), reportAfterAnnouncement(
-                                        record, c.code, withName(c.location, record.formFileName)));
+                expectFailure(write(record, c.fault), c.code,
+                              withName(c.location, record.formFileName));
                 expectOnlyTheOldForm(record, old);
             }
         }
     }
 }
 
-TEST_F(FormWriter, BreakOrEndSignalWhileALineIsWrittenKeepsTheOldForm) {
+// A stop between two lines, or after the flush before the rename, keeps the
+// old form; no line is written after it.
+TEST_F(FormWriter, AStopBetweenStepsKeepsTheOldForm) {
     const ApplicationRecord record = member();
-    for (int line : {1, 20, 37}) {
-        SCOPED_TRACE("line " + std::to_string(line));
+    const std::size_t count = formLines(record, TextRules::utf8Columns).size();
+    for (const std::size_t line : {std::size_t{1}, std::size_t{20}, count + 1}) {
+        SCOPED_TRACE("before line " + std::to_string(line));
         startWith(record, oldForm);
-        EXPECT_EXIT(writeFormInScratch(record, {.signalDuringWrite = line}),
-                    ::testing::ExitedWithCode(0), "");
-        EXPECT_EQ(output(), announcement(record) + "*Break*");
+        EXPECT_EQ(write(record, {.stopBeforeLine = line}).outcome, FormWrite::Outcome::stopped);
+        EXPECT_EQ(static_cast<std::size_t>(writes), line - 1);
         expectOnlyTheOldForm(record, oldForm);
-        for (const int number : {SIGTERM, SIGHUP}) {
-            SCOPED_TRACE(number);
-            startWith(record, oldForm);
-            EXPECT_EXIT(
-                writeFormInScratch(record, {.signalDuringWrite = line, .signalNumber = number}),
-                ::testing::KilledBySignal(number), "");
-            expectOnlyTheOldForm(record, oldForm);
-        }
     }
 }
 
-TEST_F(FormWriter, ReportIsCutToOneRow) {
-    ApplicationRecord record = applicant();
-    record.formFileName = std::string(30, 'F');
-    startWith(record, nullptr);
-    EXPECT_EXIT(writeFormInScratch(record, {.failingWrite = 8, .error = EIO}),
-                ::testing::ExitedWithCode(1), "");
-    const std::string full =
-        failureReportLine(FailureCode::deviceIoError, "write line 8 of " + record.formFileName);
-    EXPECT_EQ(output(), announcement(record) + "\n" + full.substr(0, 80) + "\n");
+TEST_F(FormWriter, EndSignalWhileALineIsWrittenKeepsTheOldForm) {
+    const ApplicationRecord record = member();
+    for (int line : {1, 20, 37}) {
+        for (const int number : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE("line " + std::to_string(line) + ", signal " + std::to_string(number));
+            startWith(record, oldForm);
+            EXPECT_EXIT(writeUnderSignalHandlers(
+                            record, {.signalDuringWrite = line, .signalNumber = number}),
+                        ::testing::KilledBySignal(number), "");
+            expectOnlyTheOldForm(record, oldForm);
+        }
+    }
 }
 
 // A crash after the rename must not leave a form whose bytes never reached
@@ -324,7 +348,7 @@ TEST_F(FormWriter, ReportIsCutToOneRow) {
 TEST_F(FormWriter, FormIsFlushedAndClosedBeforeItTakesTheName) {
     const ApplicationRecord record = applicant();
     startWith(record, oldForm);
-    EXPECT_EXIT(writeFormInScratch(record, {}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(write(record, {}).outcome, FormWrite::Outcome::written);
     EXPECT_EQ(callsMade(), "open\nwrite\nfsync\nclose\nrename\n");
     EXPECT_EQ(form(record), formBytes(record, 36));
 }
@@ -332,9 +356,8 @@ TEST_F(FormWriter, FormIsFlushedAndClosedBeforeItTakesTheName) {
 TEST_F(FormWriter, InterruptedWriteIsRetried) {
     const ApplicationRecord record = member();
     startWith(record, nullptr);
-    EXPECT_EXIT(writeFormInScratch(record, {.failingWrite = 3, .error = EINTR}),
-                ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(output(), announcement(record));
+    EXPECT_EQ(write(record, {.failingWrite = 3, .error = EINTR}).outcome,
+              FormWrite::Outcome::written);
     EXPECT_EQ(form(record), formBytes(record, formLines(record, TextRules::utf8Columns).size()));
 }
 
@@ -348,8 +371,7 @@ TEST_F(FormWriter, OldFormIsReplacedEntirelyByANewFileWithTheOldMode) {
     // Readable by others, which the umask of 027 would not give a new file.
     const fs::perms old = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
     fs::permissions(scratch_ / "APPLY.FRM", old);
-    EXPECT_EXIT(writeFormInScratch(record, {}), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(output(), announcement(record));
+    EXPECT_EQ(write(record, {}).outcome, FormWrite::Outcome::written);
     EXPECT_EQ(names(), std::vector<std::string>{"APPLY.FRM"});
     EXPECT_EQ(form(record), formBytes(record, 36));
     EXPECT_EQ(fs::status(scratch_ / "APPLY.FRM").permissions(), old);

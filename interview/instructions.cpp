@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "form/instructions.hpp"
+#include "interview/interview.hpp"
 #include "record/application_record.hpp"
 #include "record/contact_settings.hpp"
 
@@ -75,7 +75,6 @@ void showSubmissionInstructions(const ApplicationRecord& record) {
     uploadScreen();
     // The signature is the last output: the cursor stays behind it.
     printText(std::string(contactSettings.administratorName) + ", Morva Admissions Administrator");
-    endProgram();
 }
 
 }  // namespace mvgen
