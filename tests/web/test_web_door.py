@@ -132,6 +132,9 @@ class Page(w.WebDoorTest):
                 page.browser.key("Enter")
             self.assertEqual(expected, [])
             page.wait_text(", Morva Admissions Administrator")
+            # The form goes into the spool once the caller's last key ends the call.
+            page.wait_text("Press any key to hang up.")
+            page.browser.type_text(" ")
             page.wait_for(lambda: len(self.door.spooled()) == 1, "the form in the spool")
             with open(os.path.join(self.door.spool, self.door.spooled()[0]), "rb") as stream:
                 self.assertEqual(stream.read(), redirected_form(steps))
