@@ -19,6 +19,7 @@ enum OptionCode : int {
     callLimitOption,
     dropFileOption,
     holdAtEndOption,
+    showDropFileOption,
 };
 
 // --check takes its first FILE after "=" too, like --from its FORM.
@@ -31,6 +32,7 @@ constexpr option longOptions[]{
     // The name from when DOOR32.SYS was the only drop file read.
     {"door32", required_argument, nullptr, dropFileOption},
     {"hold-at-end", no_argument, nullptr, holdAtEndOption},
+    {"show-drop-file", required_argument, nullptr, showDropFileOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -50,6 +52,7 @@ struct Requested {
     std::int64_t callSeconds = 0;
     std::string dropFile;
     bool holdAtEnd = false;
+    std::string shownDropFile;
 };
 
 constexpr std::int64_t longestLimit = std::int64_t{24} * 60 * 60;
@@ -78,15 +81,16 @@ std::string argumentName(int code) {
     switch (code) {
     case idleLimitOption:
     case callLimitOption: return "SECONDS";
-    case dropFileOption: return "a FILE";
+    case dropFileOption:
+    case showDropFileOption: return "a FILE";
     default: return "a FORM";
     }
 }
 
 // The option's name as typed, for a message: "--door32" of "--door32=".
-// An empty argument of its own ("--drop-file ''") leaves the name unknown.
-std::string typedName(std::string_view typed) {
-    if (!typed.starts_with("--")) return "--drop-file";
+// An empty argument of its own ("--drop-file ''") leaves `name`.
+std::string typedName(std::string_view typed, const char* name) {
+    if (!typed.starts_with("--")) return name;
     return std::string(typed.substr(0, typed.find('=')));
 }
 
@@ -139,6 +143,16 @@ CommandLine weigh(Requested requested) {
         command.action = requested.help ? Action::help : Action::version;
         return command;
     }
+    if (!requested.shownDropFile.empty()) {
+        if (requested.check || requested.from || requested.quiet || requested.idleSeconds != 0 ||
+            requested.callSeconds != 0 || !requested.dropFile.empty() || requested.holdAtEnd)
+            return usageError("--show-drop-file goes with no other option");
+        if (!requested.files.empty())
+            return usageError("extra operand '" + requested.files.front() + "'");
+        command.action = Action::showDropFile;
+        command.dropFile = std::move(requested.shownDropFile);
+        return command;
+    }
     if (requested.check && requested.from) {
         return usageError("--check and --from cannot be combined");
     }
@@ -176,6 +190,7 @@ const char* helpText() {
     return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
            "             [--drop-file=FILE] [--hold-at-end]\n"
            "       mvgen --check [--quiet] FILE...\n"
+           "       mvgen --show-drop-file=FILE\n"
            "       mvgen --help | --version\n"
            "\n"
            "Interviews the sysop of a bulletin board system and writes the Morva\n"
@@ -196,6 +211,9 @@ const char* helpText() {
            "      --hold-at-end\n"
            "                    for a door whose connection ends with mvgen: at the end\n"
            "                    of the interview, wait for a key at a terminal\n"
+           "      --show-drop-file=FILE\n"
+           "                    print what mvgen reads in the drop file FILE, for a door\n"
+           "                    script: format=, node=, minutes-left=, emulation= lines\n"
            "  -h, --help        show this help and exit\n"
            "  -V, --version     show the program's name and version and exit\n"
            "\n"
@@ -253,10 +271,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
             break;
         case dropFileOption:
             if (argument.empty())
-                return usageError("option '" + typedName(argv[optind - 1]) + "' needs a FILE");
+                return usageError("option '" + typedName(argv[optind - 1], "--drop-file") +
+                                  "' needs a FILE");
             requested.dropFile = argument;
             break;
         case holdAtEndOption: requested.holdAtEnd = true; break;
+        case showDropFileOption:
+            if (argument.empty())
+                return usageError("option '" + typedName(argv[optind - 1], "--show-drop-file") +
+                                  "' needs a FILE");
+            requested.shownDropFile = argument;
+            break;
         case 'q': requested.quiet = true; break;
         case 'h': requested.help = true; break;
         case 'V': requested.version = true; break;

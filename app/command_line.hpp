@@ -9,9 +9,10 @@
 namespace mvgen {
 
 enum class Action {
-    interview,  // no arguments: the interview, as always
-    fromForm,   // --from FORM: the interview, each answer starting from the form's
-    check,      // --check FILE...: report on each form
+    interview,     // no arguments: the interview, as always
+    fromForm,      // --from FORM: the interview, each answer starting from the form's
+    showDropFile,  // --show-drop-file FILE: what mvgen reads in a door's drop file
+    check,         // --check FILE...: report on each form
     help,
     version,
     usageError,  // the message is in `error`
@@ -27,7 +28,7 @@ struct CommandLine {
     CheckOutput checkOutput = CheckOutput::report;
     std::int64_t idleSeconds = 0;  // --idle-limit; 0: none
     std::int64_t callSeconds = 0;  // --call-limit; 0: none
-    std::string dropFile;          // --drop-file (--door32); empty: none
+    std::string dropFile;          // --drop-file (--door32), --show-drop-file; empty: none
     bool holdAtEnd = false;        // --hold-at-end
     std::string error;             // what is wrong with the command line, one line
 };

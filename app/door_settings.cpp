@@ -62,7 +62,18 @@ std::optional<DropFile> readDropFile(const std::string& path) {
     return std::nullopt;
 }
 
+constexpr int unusableStatus = 2;
+
 }  // namespace
+
+int showDropFile(const std::string& path) {
+    const std::optional<DropFile> dropFile = readDropFile(path);
+    if (!dropFile) return unusableStatus;
+    (void)std::printf("format=%s\nnode=%d\nminutes-left=%d\nemulation=%s\n",
+                      dropFileFormatName(dropFile->format), dropFile->node, dropFile->minutesLeft,
+                      dropFile->emulation == DropFileEmulation::ascii ? "ascii" : "ansi");
+    return 0;
+}
 
 std::optional<ConsoleSettings> doorSettings(const CommandLine& command) {
     ConsoleSettings settings;

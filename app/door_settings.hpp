@@ -15,4 +15,10 @@ namespace mvgen {
 // saying why the drop file cannot be used.
 std::optional<ConsoleSettings> doorSettings(const CommandLine& command);
 
+// --show-drop-file: what mvgen reads in the drop file, a value a line
+// ("node=3"), for a door script, which then needs no reader of its own.
+// Nothing else of the file is printed: it holds the caller's password.
+// The exit status: 0, or 2 after the one line on standard error.
+int showDropFile(const std::string& path);
+
 }  // namespace mvgen

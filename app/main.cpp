@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     switch (command.action) {
     case mvgen::Action::interview: return freshInterview(command, rules);
     case mvgen::Action::fromForm: return fromForm(command, rules);
+    case mvgen::Action::showDropFile: return finishOutput(mvgen::showDropFile(command.dropFile));
     case mvgen::Action::check:
         return finishOutput(mvgen::checkForms(command.files, command.checkOutput, rules));
     case mvgen::Action::help: (void)std::fputs(mvgen::helpText(), stdout); return finishOutput(0);

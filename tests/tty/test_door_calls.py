@@ -54,10 +54,10 @@ def dorinfo(graphics="1", minutes_left="60", lines=13):
     return "".join(line + "\r\n" for line in values[:lines]).encode()
 
 
-def with_drop_file(content):
+def with_drop_file(content, name=DROP_FILE):
     def prepare(directory):
         if content is not None:
-            with open(os.path.join(directory, DROP_FILE), "wb") as stream:
+            with open(os.path.join(directory, name), "wb") as stream:
                 stream.write(content)
     return prepare
 
@@ -359,24 +359,87 @@ class HoldAtEnd(unittest.TestCase):
 
 
 class DoorScript(unittest.TestCase):
-    def test_under_bbs_software_the_call_takes_the_drop_files_node(self):
-        state = tempfile.mkdtemp(prefix="mvgen-bbs-")
-        self.addCleanup(shutil.rmtree, state, True)
-        calls = os.path.join(state, "calls")
+    def setUp(self):
+        self.state = tempfile.mkdtemp(prefix="mvgen-bbs-")
+        self.addCleanup(shutil.rmtree, self.state, True)
+        self.calls = os.path.join(self.state, "calls")
+
+    def door(self, name, option="--drop-file"):
         # The drop file as BBS software names it: in the directory the door
         # is started in.
-        door = ["/bin/sh", DOOR, "--state", state, "--mvgen", h.BINARY, "--door32", DROP_FILE]
-        with h.Session(terminal=ASCII_CALLER, via=lambda _session, _command: door,
-                       prepare=with_drop_file(drop_file(emulation="0", node="7"))) as session:
-            session.wait_key_wait()
-            self.assertRegex(" ".join(os.listdir(calls)), r"^node7\.\w{6}$")
-            session.send(" ")
-            session.answer(h.GATE[1][0], "N")
-            # After the refusal the board's own screen follows at once: no
-            # key is awaited.
+        return ["/bin/sh", DOOR, "--state", self.state, "--mvgen", h.BINARY, option, name]
+
+    def test_under_bbs_software_the_call_takes_the_drop_files_node(self):
+        cases = [
+            ("DOOR32.SYS", "door32.sys", drop_file(emulation="0", node="7"), "--door32", 7),
+            ("DOOR.SYS", "DOOR.SYS", door_sys(node="7", graphics="NG"), "--drop-file", 7),
+            ("DORINFO of node 5", "DORINFO5.DEF", dorinfo(graphics="0"), "--drop-file", 5),
+            ("DORINFO1.DEF", "DORINFO1.DEF", dorinfo(graphics="0"), "--drop-file", 1),
+        ]
+        for what, name, content, option, node in cases:
+            with self.subTest(what), h.Session(
+                    terminal=ASCII_CALLER, via=lambda _session, _command: self.door(name, option),
+                    prepare=with_drop_file(content, name)) as session:
+                session.wait_key_wait()
+                self.assertRegex(" ".join(os.listdir(self.calls)), r"^node%d\.\w{6}$" % node)
+                session.send(" ")
+                session.answer(h.GATE[1][0], "N")
+                # After the refusal the board's own screen follows at once:
+                # no key is awaited.
+                session.wait_for(lambda: not session.child.isalive(), "the door to end")
+                self.assertEqual(os.listdir(self.calls), [])
+                self.assertNotIn(b"\x1b", bytes(session.received), session.dump())
+                self.assertNotIn(PASSWORD.encode(), bytes(session.received))
+
+    def test_a_drop_file_mvgen_cannot_use_ends_the_call_before_it_begins(self):
+        content = door_sys(node="7").replace(b"\r\n7\r\n", b"\r\n../7\r\n", 1)
+        with h.Session(via=lambda _session, _command: self.door("DOOR.SYS"),
+                       prepare=with_drop_file(content, "DOOR.SYS")) as session:
             session.wait_for(lambda: not session.child.isalive(), "the door to end")
-            self.assertEqual(os.listdir(calls), [])
-            self.assertNotIn(b"\x1b", bytes(session.received), session.dump())
+            session.pump()
+            # Once, and nothing else: no call has begun.
+            shown = "".join(session.row(n) for n in range(1, h.ROWS + 1)).rstrip()
+            self.assertEqual(shown, "mvgen: %s/DOOR.SYS:4: the node is not a whole number"
+                             % session.workdir, session.dump())
+            self.assertEqual(os.listdir(self.calls), [])
+            self.assertNotIn(PASSWORD.encode(), bytes(session.received))
+
+
+class ShowDropFile(unittest.TestCase):
+    """What a door script learns of a drop file from mvgen, and nothing of
+    the caller's password."""
+
+    def show(self, name, content):
+        directory = tempfile.mkdtemp(prefix="mvgen-show-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        with open(os.path.join(directory, name), "wb") as stream:
+            stream.write(content)
+        return subprocess.run([h.BINARY, "--show-drop-file=" + name], cwd=directory,
+                              stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=deadlines.seconds(30), check=False)
+
+    def test_the_values_a_line_each(self):
+        cases = [
+            ("door32.sys", drop_file(minutes_left="45", emulation="0", node="3"),
+             "DOOR32.SYS", 3, 45, "ascii"),
+            ("DOOR.SYS", door_sys(node="12", minutes_left="30", graphics="GR", lines=52),
+             "DOOR.SYS", 12, 30, "ansi"),
+            ("dorinfo4.def", dorinfo(graphics="2", minutes_left="9"), "DORINFO1.DEF", 4, 9, "ansi"),
+        ]
+        for name, content, format_name, node, minutes, emulation in cases:
+            with self.subTest(name):
+                done = self.show(name, content)
+                self.assertEqual((done.returncode, done.stderr), (0, b""), done)
+                self.assertEqual(done.stdout.decode(),
+                                 "format=%s\nnode=%d\nminutes-left=%d\nemulation=%s\n"
+                                 % (format_name, node, minutes, emulation))
+
+    def test_a_drop_file_that_cannot_be_used_gives_one_line_and_status_2(self):
+        done = self.show("DOOR.SYS", door_sys(graphics="ANSI"))
+        self.assertEqual((done.returncode, done.stdout), (2, b""), done)
+        self.assertEqual(done.stderr, b"mvgen: DOOR.SYS:20: the graphics mode is none of GR, NG, "
+                         b"7E and RIP\n")
+        self.assertNotIn(PASSWORD.encode(), done.stderr)
 
 
 if __name__ == "__main__":
