@@ -14,6 +14,8 @@ import subprocess
 import time
 import unittest
 
+import pexpect
+
 import tty_harness as h
 from tty_harness import KEY
 
@@ -387,7 +389,7 @@ class OverSsh(unittest.TestCase):
                     self.assertTrue(session.text(session.find_row(MARKER)).endswith(
                         MARKER + "%d." % status), session.dump())
                     # The client ends with the door's status, not 255.
-                    session.child.expect(h.pexpect.EOF, timeout=h.deadlines.seconds(10))
+                    session.child.expect(pexpect.EOF, timeout=h.deadlines.seconds(10))
                     session.child.close()
                     self.assertEqual(session.child.exitstatus, status, session.dump())
                     with open(os.path.join(session.records, "stty-before")) as before, \
