@@ -61,4 +61,4 @@ install(CODE "
     endif()")
 install(DIRECTORY ${MVGEN_WEB_PAGE_DIR}/ DESTINATION share/mvgen/web)
 install(PROGRAMS ${mvgen_web_source}/mvgen-web-door DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mvgen)
-install(FILES ${PROJECT_SOURCE_DIR}/door/mvgen-web.service DESTINATION lib/systemd/system)
+install(FILES ${MVGEN_CONFIGURED_DOOR}/mvgen-web.service DESTINATION lib/systemd/system)

@@ -77,7 +77,8 @@ void takeOverOwnerAndMode(int descriptor, const Existing& existing) {
     if (!existing.regularFile) return;
     const struct stat& old = existing.status;
     if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
-        (void)fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+        [[maybe_unused]] const int groupKept =
+            fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
     }
     (void)fchmod(descriptor, old.st_mode & 0777);
 }

@@ -1,7 +1,11 @@
 #!/bin/bash
 # The manual page, the installation and the Debian package: lints the page,
-# installs into a prefix, builds the package, installs it with apt-get, runs
-# a whole interview with the installed mvgen, and removes the package again.
+# stages an installation and checks the paths its units and door script
+# name, builds the package with dpkg-buildpackage (tools/build-package),
+# runs lintian over it (any line it prints fails the check), checks what the
+# package holds and declares and what its maintainer scripts do to the
+# units, installs it with apt-get, runs a whole interview with the installed
+# mvgen, and removes and purges the package again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -15,16 +19,17 @@ fail() {
     exit 1
 }
 
-# dpkg-dev: dpkg-shlibdeps for the dependencies; groff-base and mandoc: the lint.
-tools/install-packages dpkg-dev groff-base mandoc
+# debhelper and dpkg-dev: the package build; lintian: its check; groff-base
+# and mandoc: the lint of the manual page.
+tools/install-packages debhelper dpkg-dev lintian groff-base mandoc
 # npm: the web door's page, which the installation and the package build.
 command -v npm >/dev/null 2>&1 || tools/install-packages npm
 
 work=$(mktemp -d)
 installed_here=no
 cleanup() {
-    if [ "$installed_here" = yes ] && dpkg-query -W -f='${Status}' mvgen 2>/dev/null | grep -q "ok installed"; then
-        apt_get remove mvgen || true
+    if [ "$installed_here" = yes ] && dpkg-query -W mvgen >/dev/null 2>&1; then
+        apt_get purge mvgen || true
     fi
     rm -rf "$work"
 }
@@ -38,35 +43,58 @@ if [ -s "$work/groff.log" ]; then
 fi
 mandoc -Tlint man/mvgen.1 || fail "mandoc warns about man/mvgen.1"
 
-echo "-- build and install into a prefix"
+echo "-- build and stage an installation"
 cmake --preset default >/dev/null
 cmake --build --preset default
-cmake --install build/default --prefix "$work/prefix" >/dev/null
-[ -x "$work/prefix/bin/mvgen" ] || fail "cmake --install put no bin/mvgen"
-cmp -s man/mvgen.1 "$work/prefix/share/man/man1/mvgen.1" || fail "cmake --install put no share/man/man1/mvgen.1"
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build/default/CMakeCache.txt)
+stage=$work/stage
+DESTDIR="$stage" cmake --install build/default >/dev/null
+root=$stage$prefix
+[ -x "$root/bin/mvgen" ] || fail "cmake --install put no bin/mvgen"
+cmp -s man/mvgen.1 "$root/share/man/man1/mvgen.1" || fail "cmake --install put no share/man/man1/mvgen.1"
 # The terminal entry that comes with mvgen, beside bin/ where mvgen looks.
-TERMINFO="$work/prefix/share/mvgen/terminfo" infocmp syncterm >/dev/null ||
+TERMINFO="$root/share/mvgen/terminfo" infocmp syncterm >/dev/null ||
     fail "cmake --install put no readable share/mvgen/terminfo entry for syncterm"
+# The units and the door script name the programs under the build's prefix.
+grep -q "^ExecStart=.* \"$prefix/libexec/mvgen/mvgen-door " "$root/lib/systemd/system/mvgen-telnet@.service" ||
+    fail "the telnet unit does not run $prefix/libexec/mvgen/mvgen-door"
+grep -q "^ExecStart=.*=$prefix/share/mvgen/web .* $prefix/libexec/mvgen/mvgen-web-door .* $prefix/libexec/mvgen/mvgen-door " \
+    "$root/lib/systemd/system/mvgen-web.service" ||
+    fail "the web unit does not serve $prefix/share/mvgen/web and run the door's programs under $prefix/libexec/mvgen"
+grep -qx "mvgen=$prefix/bin/mvgen" "$root/libexec/mvgen/mvgen-door" ||
+    fail "the door script does not run $prefix/bin/mvgen"
+# Installing under another prefix than the build's would leave units naming
+# programs that are not there.
+if cmake --install build/default --prefix "$work/elsewhere" >"$work/elsewhere.log" 2>&1; then
+    fail "cmake --install --prefix installed under a prefix that the units do not name"
+fi
+[ ! -e "$work/elsewhere" ] || fail "cmake --install --prefix put files under a prefix it refused"
 
 echo "-- package"
-rm -f build/default/mvgen_*.deb
-cpack --preset default >/dev/null
-debs=(build/default/mvgen_*.deb)
-{ [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ]; } || fail "cpack made no single mvgen_*.deb"
-deb=$(realpath "${debs[0]}")
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package declares no dependency on libc6"
+deb=$(tools/build-package 2>"$work/build-package.log") || {
+    tail -40 "$work/build-package.log" >&2
+    fail "tools/build-package failed"
+}
+[ -f "$deb" ] || fail "tools/build-package printed '$deb', which is no file"
+echo "built $deb"
+echo "-- lintian $deb"
+# lintian says so when it runs as root (as CI does); that line is no finding.
+lintian "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' >"$work/lintian.log" || true
+if [ -s "$work/lintian.log" ]; then
+    cat "$work/lintian.log" >&2
+    fail "lintian printed the lines above"
+fi
+# The system's shared terminfo and C++ libraries, found by dh_shlibdeps.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libtinfo6 libstdc++6; do
+    grep -q "\b$library\b" <<<"$depends" || fail "the package does not depend on $library: '$depends'"
+done
 # The door's servers are suggested, never pulled in.
 [ "$(dpkg-deb -f "$deb" Suggests)" = "inetutils-telnetd, openssh-server, websocketd, python3" ] ||
     fail "the package suggests '$(dpkg-deb -f "$deb" Suggests)', not the telnet, SSH and WebSocket servers"
 if dpkg-deb -f "$deb" Depends Recommends | grep -Eq 'telnetd|openssh|websocketd'; then
     fail "the package depends on or recommends a server"
 fi
-# The dependencies declared by hand for a machine without dpkg-shlibdeps
-# are the ones it finds.
-depends=$(dpkg-deb -f "$deb" Depends)
-by_hand=$(sed -n 's/.*set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")$/\1/p' cmake/cpack-options.cmake)
-[ "$depends" = "$by_hand" ] ||
-    fail "dpkg-shlibdeps gives '$depends', cmake/cpack-options.cmake declares '$by_hand' without it"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright \
     ./usr/share/doc/mvgen/changelog.gz ./usr/share/doc/mvgen/README.md.gz \
@@ -79,9 +107,36 @@ for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/c
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 # The door's units and drop-in stay off until the sysop turns them on:
-# nothing goes live under /etc.
+# nothing goes live under /etc, and nothing there is the package's.
 if grep -q '^\./etc/' <<<"$contents"; then
     fail "the package installs under /etc: $(grep '^\./etc/' <<<"$contents" | tr '\n' ' ')"
+fi
+if dpkg-deb -f "$deb" Conffiles | grep -q . || dpkg-deb -I "$deb" conffiles >/dev/null 2>&1; then
+    fail "the package has conffiles"
+fi
+# What the units' Documentation= names is installed.
+mkdir "$work/deb"
+dpkg-deb -x "$deb" "$work/deb"
+for unit in "$work"/deb/usr/lib/systemd/system/*; do
+    for link in $(sed -n 's/^Documentation=//p' "$unit"); do
+        case $link in
+        man:*) file=$(sed -E 's|^man:([^()]+)\(([1-9])\)$|./usr/share/man/man\2/\1.\2.gz|' <<<"$link") ;;
+        file:*) file=.${link#file:} ;;
+        *) fail "${unit##*/} names $link, which is not on the machine" ;;
+        esac
+        grep -qx -- "$file" <<<"$contents" || fail "${unit##*/} names $link, which the package does not install ($file)"
+    done
+done
+# The install starts nothing (dh_installsystemd --no-start): a unit already
+# running is restarted after an upgrade, and that is all. Enabling stays the
+# sysop's (--no-enable: only a unit enabled before is enabled again).
+dpkg-deb -e "$deb" "$work/control"
+if grep -Eq 'deb-systemd-invoke (start|restart)|_dh_action' "$work/control/postinst"; then
+    fail "the postinst starts units"
+fi
+if grep -q 'deb-systemd-helper enable' "$work/control/postinst" &&
+    ! grep -q 'deb-systemd-helper debian-installed' "$work/control/postinst"; then
+    fail "the postinst enables units on the first install"
 fi
 echo "the package installs:"
 grep -v '/$' <<<"$contents" | sed 's/^\./    /'
@@ -120,8 +175,13 @@ tail -c 40 "$work/run/transcript.txt" | grep -q ', Morva Admissions Administrato
 
 echo "-- apt-get remove mvgen"
 apt_get remove mvgen >/dev/null
-installed_here=no
 [ ! -e /usr/bin/mvgen ] || fail "/usr/bin/mvgen is still there after apt-get remove"
 [ ! -e /usr/share/man/man1/mvgen.1.gz ] || fail "the manual page is still there after apt-get remove"
 [ ! -e /usr/share/doc/mvgen ] || fail "/usr/share/doc/mvgen is still there after apt-get remove"
+echo "-- apt-get purge mvgen"
+apt_get purge mvgen >/dev/null
+installed_here=no
+if dpkg-query -W -f='${Status}' mvgen >/dev/null 2>&1; then
+    fail "dpkg still knows mvgen after apt-get purge: $(dpkg-query -W -f='${Status}' mvgen)"
+fi
 echo "package check passed"

@@ -1,11 +1,13 @@
 #!/bin/bash
-# The door's systemd units and SSH drop-in. systemd-analyze verify reads the
-# units as systemd would and reports unknown keys, bad values and programs
-# that are missing as warnings, often with status 0: any line it prints
-# fails the check. It needs no running systemd (--man=no: the units' man:
+# The door's systemd units and SSH drop-in, as the build fills in their
+# paths (build/default/door). systemd-analyze verify reads the units as
+# systemd would and reports unknown keys, bad values and programs that are
+# missing as warnings, often with status 0: any line it prints fails the
+# check. It needs no running systemd (--man=no: the units' man:
 # links are not looked up). The programs named inside a command line (the
 # door script behind telnetd, the drop-in's forced command) are looked for
-# in an installation into a scratch prefix, or on the machine.
+# in an installation staged in a scratch directory (DESTDIR), or on the
+# machine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -22,8 +24,11 @@ fail() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-units=(door/*.socket door/*.service)
-[ -e "${units[0]}" ] || fail "no units in door/"
+# The units as the build fills them in, with the installed paths.
+cmake --preset default >/dev/null
+configured=build/default/door
+units=("$configured"/*.socket "$configured"/*.service)
+[ -e "${units[0]}" ] || fail "no units in $configured"
 echo "-- systemd-analyze verify ${units[*]}"
 status=0
 systemd-analyze verify --man=no "${units[@]}" >"$work/verify.log" 2>&1 || status=$?
@@ -33,20 +38,19 @@ if [ -s "$work/verify.log" ] || [ "$status" -ne 0 ]; then
 fi
 
 echo "-- the programs the units and the drop-in name"
-cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
-cmake --install build/default --prefix "$work/root/usr" >/dev/null
+DESTDIR="$work/root" cmake --install build/default >/dev/null
 checked=0
 # Every word of the command lines that names a program (/usr, /bin, /sbin).
 # shellcheck disable=SC2020 # blanks and quotes each end a word
 while read -r program; do
     checked=$((checked + 1))
     [ -x "$work/root$program" ] || [ -x "$program" ] ||
-        fail "$program, named in door/, is neither installed by the build nor on this machine"
-done < <(sed -n 's/^ *\(ExecStart\|ForceCommand\)[= ]//p' door/*.service door/*.conf |
+        fail "$program, named in $configured, is neither installed by the build nor on this machine"
+done < <(sed -n 's/^ *\(ExecStart\|ForceCommand\)[= ]//p' "$configured"/*.service "$configured"/*.conf |
     tr ' "' '\n\n' | grep -E '^/(usr|bin|sbin)/' | sort -u)
 [ "$checked" -gt 0 ] || fail "found no program in the units' command lines"
 # The door script's own default for mvgen.
-default=$(sed -n 's/^mvgen=//p' door/mvgen-door)
+default=$(sed -n 's/^mvgen=//p' "$configured"/mvgen-door)
 [ -x "$work/root$default" ] || fail "the door script runs $default, which the build does not install"
 echo "units check passed"

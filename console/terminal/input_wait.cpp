@@ -171,8 +171,9 @@ void takeRestOfEnter(int timeoutMs) {
     pollfd watched{STDIN_FILENO, POLLIN, 0};
     if (poll(&watched, 1, timeoutMs) <= 0 || (watched.revents & POLLIN) == 0) return;
     // One byte only: whatever was typed after it is left for the caller.
+    // (A byte that fails to come is no matter: the next wait sees why.)
     char rest = 0;
-    (void)read(STDIN_FILENO, &rest, 1);
+    [[maybe_unused]] const ssize_t taken = read(STDIN_FILENO, &rest, 1);
 }
 
 void wakeInputWait() {

@@ -266,7 +266,7 @@ class SshDoorAccount:
         with open(SSHD_DROP_IN) as stream:
             drop_in = stream.read()
         drop_in = (drop_in.replace("Match User apply", "Match User " + self.account)
-                   .replace("/usr/libexec/mvgen/mvgen-door", door)
+                   .replace("@PKGLIBEXECDIR@/mvgen-door", door)
                    .replace("--state /var/lib/mvgen-ssh",
                             "--state %s --mvgen %s" % (self.state, self.binary)))
         included = os.path.join(keys, "mvgen-door.conf")

@@ -104,13 +104,13 @@ def unit_command_line(port, page, state, nodes, call_limit=None, maxforks=None,
             word = "--maxforks=%d" % maxforks
         command.append(word)
     command[0] = WEBSOCKETD
-    relay = command.index("/usr/libexec/mvgen/mvgen-web-door")
+    relay = command.index("@PKGLIBEXECDIR@/mvgen-web-door")
     command[relay] = RELAY
     if call_limit is not None:
         command[command.index("--call-limit", relay) + 1] = str(call_limit)
     if idle_limit is not None:
         command[command.index("--idle-limit", relay) + 1] = str(idle_limit)
-    door = command.index("/usr/libexec/mvgen/mvgen-door")
+    door = command.index("@PKGLIBEXECDIR@/mvgen-door")
     settings = dict(zip(command[door + 1::2], command[door + 2::2]))
     settings.update({"--state": state, "--nodes": str(nodes), "--mvgen": h.BINARY})
     return command[:door] + [DOOR] + [word for pair in settings.items() for word in pair]
