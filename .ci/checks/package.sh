@@ -118,14 +118,15 @@ fi
 mkdir "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
 for unit in "$work"/deb/usr/lib/systemd/system/*; do
-    for link in $(sed -n 's/^Documentation=//p' "$unit"); do
+    sed -n 's/^Documentation=//p' "$unit" | tr ' ' '\n' >"$work/links"
+    while read -r link; do
         case $link in
         man:*) file=$(sed -E 's|^man:([^()]+)\(([1-9])\)$|./usr/share/man/man\2/\1.\2.gz|' <<<"$link") ;;
         file:*) file=.${link#file:} ;;
         *) fail "${unit##*/} names $link, which is not on the machine" ;;
         esac
         grep -qx -- "$file" <<<"$contents" || fail "${unit##*/} names $link, which the package does not install ($file)"
-    done
+    done <"$work/links"
 done
 # The install starts nothing (dh_installsystemd --no-start): a unit already
 # running is restarted after an upgrade, and that is all. Enabling stays the
