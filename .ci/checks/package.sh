@@ -56,10 +56,14 @@ cmp -s man/mvgen.1 "$root/share/man/man1/mvgen.1" || fail "cmake --install put n
 TERMINFO="$root/share/mvgen/terminfo" infocmp syncterm >/dev/null ||
     fail "cmake --install put no readable share/mvgen/terminfo entry for syncterm"
 # The units and the door script name the programs under the build's prefix.
-grep -q "^ExecStart=.* \"$prefix/libexec/mvgen/mvgen-door " "$root/lib/systemd/system/mvgen-telnet@.service" ||
+# (A unit's command line, its continued lines joined.)
+command_line() {
+    sed -e ':a' -e '/\\$/{N;s/\\\n//;ba}' "$1" | grep '^ExecStart='
+}
+command_line "$root/lib/systemd/system/mvgen-telnet@.service" | grep -q " \"$prefix/libexec/mvgen/mvgen-door " ||
     fail "the telnet unit does not run $prefix/libexec/mvgen/mvgen-door"
-grep -q "^ExecStart=.*=$prefix/share/mvgen/web .* $prefix/libexec/mvgen/mvgen-web-door .* $prefix/libexec/mvgen/mvgen-door " \
-    "$root/lib/systemd/system/mvgen-web.service" ||
+command_line "$root/lib/systemd/system/mvgen-web.service" |
+    grep -q "=$prefix/share/mvgen/web .* $prefix/libexec/mvgen/mvgen-web-door .* $prefix/libexec/mvgen/mvgen-door " ||
     fail "the web unit does not serve $prefix/share/mvgen/web and run the door's programs under $prefix/libexec/mvgen"
 grep -qx "mvgen=$prefix/bin/mvgen" "$root/libexec/mvgen/mvgen-door" ||
     fail "the door script does not run $prefix/bin/mvgen"

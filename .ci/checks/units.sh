@@ -41,13 +41,15 @@ echo "-- the programs the units and the drop-in name"
 cmake --build --preset default >/dev/null
 DESTDIR="$work/root" cmake --install build/default >/dev/null
 checked=0
-# Every word of the command lines that names a program (/usr, /bin, /sbin).
+# Every word of the command lines (continued lines joined) that names a
+# program (/usr, /bin, /sbin).
 # shellcheck disable=SC2020 # blanks and quotes each end a word
 while read -r program; do
     checked=$((checked + 1))
     [ -x "$work/root$program" ] || [ -x "$program" ] ||
         fail "$program, named in $configured, is neither installed by the build nor on this machine"
-done < <(sed -n 's/^ *\(ExecStart\|ForceCommand\)[= ]//p' "$configured"/*.service "$configured"/*.conf |
+done < <(sed -e ':a' -e '/\\$/{N;s/\\\n//;ba}' "$configured"/*.service "$configured"/*.conf |
+    sed -n 's/^ *\(ExecStart\|ForceCommand\)[= ]//p' |
     tr ' "' '\n\n' | grep -E '^/(usr|bin|sbin)/' | sort -u)
 [ "$checked" -gt 0 ] || fail "found no program in the units' command lines"
 # The door script's own default for mvgen.
