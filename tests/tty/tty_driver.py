@@ -52,7 +52,7 @@ KEY_WAIT = "Press any key to continue..."
 _POLL_CALLS_BY_MACHINE = {"x86_64": {0: "read", 7: "poll", 271: "ppoll"},
                           "aarch64": {63: "read", 73: "ppoll"}}
 if platform.machine() not in _POLL_CALLS_BY_MACHINE:
-    raise ImportError("tty_harness: the system call numbers of read, poll and ppoll on %r are not "
+    raise ImportError("tty_driver: the system call numbers of read, poll and ppoll on %r are not "
                       "known; add them to _POLL_CALLS_BY_MACHINE (known: %s)" %
                       (platform.machine(), ", ".join(sorted(_POLL_CALLS_BY_MACHINE))))
 _POLL_CALLS = _POLL_CALLS_BY_MACHINE[platform.machine()]
