@@ -1,7 +1,7 @@
 #!/bin/bash
 # The project's shell scripts pass shellcheck: the door script,
-# the set-up tools, CI and its checks, the benchmark's runner and the tests'
-# helpers. A script is found by its first line (a sh, dash or bash #!) or
+# the set-up tools, CI and its checks, the package's maintainer scripts, the
+# benchmark's runner and the tests' helpers. A script is found by its first line (a sh, dash or bash #!) or
 # its .sh ending, not by its name, so that a script without an ending, or
 # one the build fills in from a template, is checked all the same.
 set -euo pipefail
@@ -14,10 +14,14 @@ is_shell_script() {
     head -n 1 "$1" | grep -qE '^#!.*[/ ](sh|dash|bash)( |$)'
 }
 
+dirs=()
+for d in door tools .ci debian bench tests; do
+    [ -d "$d" ] && dirs+=("$d")
+done
 scripts=()
 while IFS= read -r -d '' file; do
     is_shell_script "$file" && scripts+=("$file")
-done < <(find door tools .ci bench tests -name node_modules -prune -o -type f -print0 | sort -z)
+done < <(find "${dirs[@]}" -name node_modules -prune -o -type f -print0 | sort -z)
 [ "${#scripts[@]}" -gt 0 ] || { echo "shellcheck check: no shell scripts found" >&2; exit 1; }
 
 # -x follows the files a script sources; findings of every severity count.
