@@ -46,6 +46,7 @@ namespace {
 using terminal_internal::applyRawModes;
 using terminal_internal::drainWakePipe;
 using terminal_internal::msUntilInputDeadline;
+using terminal_internal::io;
 using terminal_internal::state;
 
 // How often a program in the background looks whether it is in the
@@ -87,9 +88,9 @@ ReadResult readInput(std::string& bytes) {
     if (got > 0) {
         const auto count = static_cast<std::size_t>(got);
         // A line feed typed ahead was an Enter; one typed now is Ctrl+J.
-        const std::size_t cooked = std::min(count, state.typedAheadCooked);
+        const std::size_t cooked = std::min(count, io.typedAheadCooked);
         std::replace(chunk, chunk + cooked, '\n', '\r');
-        state.typedAheadCooked -= cooked;
+        io.typedAheadCooked -= cooked;
         bytes.append(chunk, count);
         return ReadResult::data;
     }
@@ -163,7 +164,7 @@ InputWait waitForInput(int timeoutMs, std::string& bytes) {
 
 void discardTerminalInput() {
     if (state.haveTerminal != 0) (void)tcflush(STDIN_FILENO, TCIFLUSH);
-    state.typedAheadCooked = 0;
+    io.typedAheadCooked = 0;
 }
 
 void takeRestOfEnter(int timeoutMs) {

@@ -21,6 +21,7 @@ namespace mvgen {
 namespace terminal_internal {
 
 TerminalState state;
+IoState io;
 
 namespace {
 
@@ -87,6 +88,7 @@ bool applyRawModes() {
 namespace {
 
 using terminal_internal::applyRawModes;
+using terminal_internal::io;
 using terminal_internal::state;
 using terminal_internal::wakeWaiter;
 
@@ -215,7 +217,7 @@ void takeOverTerminal() {
     int queued = 0;
     if (state.taken != 0 && (state.saved.c_iflag & ICRNL) != 0 &&
         ioctl(STDIN_FILENO, FIONREAD, &queued) == 0 && queued > 0) {
-        state.typedAheadCooked = static_cast<std::size_t>(queued);
+        io.typedAheadCooked = static_cast<std::size_t>(queued);
     }
 }
 

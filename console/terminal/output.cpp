@@ -70,10 +70,10 @@ void setUpOutputForLine() {
     const auto quarterSecond = static_cast<std::size_t>(bitsPerSecond / 40);
     if (bitsPerSecond > 0 && bitsPerSecond <= fastestPacedBitsPerSecond) {
         pace.bitsPerSecond = bitsPerSecond;
-        state.outputPieceBytes = quarterSecond;
+        io.outputPieceBytes = quarterSecond;
         return;
     }
-    state.outputPieceBytes = std::max(smallest, quarterSecond);
+    io.outputPieceBytes = std::max(smallest, quarterSecond);
 }
 
 }  // namespace terminal_internal
@@ -82,6 +82,7 @@ namespace {
 
 using terminal_internal::drainWakePipe;
 using terminal_internal::pace;
+using terminal_internal::io;
 using terminal_internal::state;
 
 // Output this short (the echo of a key, a short update) goes out without a
@@ -90,8 +91,8 @@ using terminal_internal::state;
 constexpr std::size_t directOutputBytes = 64;
 
 void loseOutput(int errorNumber) {
-    state.outputLost = true;
-    state.outputError = errorNumber;
+    io.outputLost = true;
+    io.outputError = errorNumber;
 }
 
 enum class LineState { writable, inputWaiting, again, lost };
@@ -150,7 +151,7 @@ enum class PieceEnd { written, interrupted, heldBack, lost };
 // Writes one piece.
 PieceEnd writePiece(std::string_view& bytes) {
     const ssize_t put =
-        write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), state.outputPieceBytes));
+        write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), io.outputPieceBytes));
     if (put > 0) {
         countLineTime(static_cast<std::size_t>(put));
         bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -173,7 +174,7 @@ OutputEnd writeOutput(std::string_view& bytes, InputWatch watch) {
     // whenever it holds output back.
     bool look = watching && bytes.size() > directOutputBytes;
     while (!bytes.empty()) {
-        if (state.outputLost) return OutputEnd::lost;
+        if (io.outputLost) return OutputEnd::lost;
         if (watching && state.breakArrived != 0) return OutputEnd::breakSignal;
         if (look) {
             LineState line = waitForLineTime(watching);
@@ -202,10 +203,10 @@ void discardTerminalOutput() {
 }
 
 bool reportLostOutput() {
-    if (state.outputError == 0 || outputIsTerminal()) return false;
+    if (io.outputError == 0 || outputIsTerminal()) return false;
     // The one line a command-line tool gives; stderr may be gone too.
     const std::string line = std::string("mvgen: cannot write standard output: ") +
-                             std::strerror(state.outputError) + "\n";
+                             std::strerror(io.outputError) + "\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     return true;
 }

@@ -10,8 +10,9 @@
 
 namespace mvgen::terminal_internal {
 
-// Everything the signal handlers touch: plain values set up before the
-// handlers are installed.
+// What the signal handlers touch: the flags they set, each a volatile
+// sig_atomic_t, and the plain values they read (and, in applyRawModes,
+// snapshot), set up before the handlers are installed.
 struct TerminalState {
     termios saved{};
     termios raw{};
@@ -24,6 +25,13 @@ struct TerminalState {
     volatile sig_atomic_t woken = 0;  // wakeInputWait was called
     int wakePipe[2] = {-1, -1};
     bool outputIsInputTerminal = false;
+};
+
+extern TerminalState state;
+
+// What no signal handler touches: how output goes out and how it went, and
+// the input typed before the take-over.
+struct IoState {
     std::size_t outputPieceBytes = 256;
     bool outputLost = false;
     int outputError = 0;  // errno of the write that failed, 0 for a hang-up
@@ -32,7 +40,7 @@ struct TerminalState {
     std::size_t typedAheadCooked = 0;
 };
 
-extern TerminalState state;
+extern IoState io;
 
 // modes_and_signals.cpp: takes the terminal over when that is due now;
 // whether it did. Async-signal-safe.
