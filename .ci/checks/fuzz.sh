@@ -20,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 total_seconds="${FUZZ_SECONDS:-120}"
-targets="${FUZZ_TARGETS:-fuzz_answer_item fuzz_number fuzz_key_decoder fuzz_line_editor fuzz_redirected fuzz_form_reader}"
+targets="${FUZZ_TARGETS:-fuzz_answer_item fuzz_number fuzz_key_decoder fuzz_line_editor fuzz_redirected fuzz_form_reader fuzz_drop_file}"
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) from Debian.
 tools/install-packages clang libclang-rt-14-dev
