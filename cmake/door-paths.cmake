@@ -8,8 +8,9 @@ include(GNUInstallDirs)
 set(BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 set(PKGLIBEXECDIR ${CMAKE_INSTALL_FULL_LIBEXECDIR}/mvgen)
 set(PKGDATADIR ${CMAKE_INSTALL_FULL_DATADIR}/mvgen)
+set(DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
 set(MVGEN_CONFIGURED_DOOR ${PROJECT_BINARY_DIR}/door)
-foreach(file mvgen-door mvgen-door-sshd.conf mvgen-telnet.socket mvgen-telnet@.service
+foreach(file mvgen-door mvgen-ssh-door mvgen-door-sshd.conf mvgen-telnet.socket mvgen-telnet@.service
              mvgen-web.service)
     configure_file(${PROJECT_SOURCE_DIR}/door/${file} ${MVGEN_CONFIGURED_DOOR}/${file} @ONLY)
 endforeach()

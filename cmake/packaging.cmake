@@ -15,7 +15,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/mvgen.1 DESTINATION ${CMAKE_INSTALL_MAND
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The door: its script, and its units where systemd finds them, off until
 # the sysop enables them.
-install(PROGRAMS ${MVGEN_CONFIGURED_DOOR}/mvgen-door DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mvgen)
+install(PROGRAMS ${MVGEN_CONFIGURED_DOOR}/mvgen-door ${MVGEN_CONFIGURED_DOOR}/mvgen-ssh-door
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mvgen)
 install(FILES ${MVGEN_CONFIGURED_DOOR}/mvgen-telnet.socket
               ${MVGEN_CONFIGURED_DOOR}/mvgen-telnet@.service
         DESTINATION lib/systemd/system)

@@ -40,9 +40,11 @@ def unit_command_line(state, nodes):
         line = next(line for line in stream if line.startswith("ExecStart="))
     telnetd, *options, door_line = shlex.split(line[len("ExecStart="):])
     door = door_line.split()
-    settings = dict(zip(door[1::2], door[2::2]))
+    # The door's own options in pairs, then mvgen's after "--".
+    end = door.index("--") if "--" in door else len(door)
+    settings = dict(zip(door[1:end:2], door[2:end:2]))
     settings.update({"--state": state, "--nodes": str(nodes), "--mvgen": h.BINARY})
-    door = [DOOR] + [word for pair in settings.items() for word in pair]
+    door = [DOOR] + [word for pair in settings.items() for word in pair] + door[end:]
     return [telnetd, *options, " ".join(door)]
 
 

@@ -111,9 +111,12 @@ def unit_command_line(port, page, state, nodes, call_limit=None, maxforks=None,
     if idle_limit is not None:
         command[command.index("--idle-limit", relay) + 1] = str(idle_limit)
     door = command.index("@PKGLIBEXECDIR@/mvgen-door")
-    settings = dict(zip(command[door + 1::2], command[door + 2::2]))
+    # The door's own options in pairs, then mvgen's after "--".
+    end = command.index("--", door) if "--" in command[door:] else len(command)
+    settings = dict(zip(command[door + 1:end:2], command[door + 2:end:2]))
     settings.update({"--state": state, "--nodes": str(nodes), "--mvgen": h.BINARY})
-    return command[:door] + [DOOR] + [word for pair in settings.items() for word in pair]
+    return (command[:door] + [DOOR] + [word for pair in settings.items() for word in pair] +
+            command[end:])
 
 
 def skip_without_browser_or_door():
