@@ -100,7 +100,7 @@ class Door:
 
 def answered(session):
     """Finds the call's mvgen (the built binary, in a directory of the
-    door's) and waits at its title screen; returns the door's process id."""
+    door's) and waits at its title screen."""
     binary = os.path.realpath(session.door.binary)
     known = getattr(session.door, "known", set())
     session.door.known = known
@@ -120,10 +120,7 @@ def answered(session):
     known.add(pid)
     with open(os.path.join(session.records, "pid"), "w") as stream:
         stream.write(pid)
-    with open("/proc/%s/stat" % pid) as stream:
-        door_pid = int(stream.read().rsplit(")", 1)[1].split()[1])
     session.start()
-    return door_pid
 
 
 def hang_up_after_the_last_key(test, session, closed=CLOSED):
