@@ -135,6 +135,27 @@ std::string refusedOption(const char* argument) {
     return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
 }
 
+// The first option given that goes with an interview only, or nullptr.
+const char* interviewOnlyOption(const Requested& requested) {
+    if (requested.idleSeconds != 0) return "--idle-limit";
+    if (requested.callSeconds != 0) return "--call-limit";
+    if (!requested.dropFile.empty()) return "--drop-file";
+    if (requested.holdAtEnd) return "--hold-at-end";
+    return nullptr;
+}
+
+CommandLine weighShownDropFile(Requested requested) {
+    if (requested.check || requested.from || requested.quiet ||
+        interviewOnlyOption(requested) != nullptr)
+        return usageError("--show-drop-file goes with no other option");
+    if (!requested.files.empty())
+        return usageError("extra operand '" + requested.files.front() + "'");
+    CommandLine command;
+    command.action = Action::showDropFile;
+    command.dropFile = std::move(requested.shownDropFile);
+    return command;
+}
+
 CommandLine weigh(Requested requested) {
     CommandLine command;
     if (requested.help || requested.version) {
@@ -143,28 +164,13 @@ CommandLine weigh(Requested requested) {
         command.action = requested.help ? Action::help : Action::version;
         return command;
     }
-    if (!requested.shownDropFile.empty()) {
-        if (requested.check || requested.from || requested.quiet || requested.idleSeconds != 0 ||
-            requested.callSeconds != 0 || !requested.dropFile.empty() || requested.holdAtEnd)
-            return usageError("--show-drop-file goes with no other option");
-        if (!requested.files.empty())
-            return usageError("extra operand '" + requested.files.front() + "'");
-        command.action = Action::showDropFile;
-        command.dropFile = std::move(requested.shownDropFile);
-        return command;
-    }
+    if (!requested.shownDropFile.empty()) return weighShownDropFile(std::move(requested));
     if (requested.check && requested.from) {
         return usageError("--check and --from cannot be combined");
     }
     if (requested.quiet && !requested.check) return usageError("--quiet goes with --check only");
-    if (requested.check && requested.idleSeconds != 0)
-        return usageError("--check and --idle-limit cannot be combined");
-    if (requested.check && requested.callSeconds != 0)
-        return usageError("--check and --call-limit cannot be combined");
-    if (requested.check && !requested.dropFile.empty())
-        return usageError("--check and --drop-file cannot be combined");
-    if (requested.check && requested.holdAtEnd)
-        return usageError("--check and --hold-at-end cannot be combined");
+    if (const char* option = interviewOnlyOption(requested); requested.check && option != nullptr)
+        return usageError(std::string("--check and ") + option + " cannot be combined");
     if (requested.check) {
         if (requested.files.empty()) return usageError("--check needs at least one FILE");
         command.action = Action::check;
