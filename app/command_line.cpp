@@ -193,7 +193,7 @@ CommandLine weigh(Requested requested) {
 }  // namespace
 
 const char* helpText() {
-    return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
+    return "Usage: mvgen [--from=FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
            "             [--drop-file=FILE] [--hold-at-end]\n"
            "       mvgen --check [--quiet] FILE...\n"
            "       mvgen --show-drop-file=FILE\n"
@@ -202,8 +202,11 @@ const char* helpText() {
            "Interviews the sysop of a bulletin board system and writes the Morva\n"
            "application form APPLY.FRM or UPDATE.FRM into the current directory.\n"
            "\n"
-           "      --from FORM   start each answer that FORM holds from that answer\n"
-           "      --check FILE  check each form; report problems as FILE:LINE: text;\n"
+           "An option's VALUE may follow it as the next word too: --from FORM.\n"
+           "\n"
+           "      --from=FORM   start each answer that FORM holds from that answer\n"
+           "      --check FILE...\n"
+           "                    check each form; report problems as FILE:LINE: text;\n"
            "                    FILE - is standard input\n"
            "  -q, --quiet       with --check: print nothing, only set the exit status\n"
            "      --idle-limit=SECONDS\n"
@@ -221,7 +224,7 @@ const char* helpText() {
            "                    print what mvgen reads in the drop file FILE, for a door\n"
            "                    script: format=, node=, minutes-left=, emulation= lines\n"
            "  -h, --help        show this help and exit\n"
-           "  -V, --version     show the program's name and version and exit\n"
+           "  -V, --version     show the version, the copyright and the licence and exit\n"
            "\n"
            "Exit status:\n"
            "  0  the interview ended: normally, on a refusal screen or by the break key;\n"
