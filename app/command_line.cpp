@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/editor/charset.hpp"
+
 namespace mvgen {
 
 namespace {
@@ -20,6 +22,7 @@ enum OptionCode : int {
     dropFileOption,
     holdAtEndOption,
     showDropFileOption,
+    charsetOption,
 };
 
 // --check takes its first FILE after "=" too, like --from its FORM.
@@ -33,6 +36,7 @@ constexpr option longOptions[]{
     {"door32", required_argument, nullptr, dropFileOption},
     {"hold-at-end", no_argument, nullptr, holdAtEndOption},
     {"show-drop-file", required_argument, nullptr, showDropFileOption},
+    {"charset", required_argument, nullptr, charsetOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -53,6 +57,7 @@ struct Requested {
     std::string dropFile;
     bool holdAtEnd = false;
     std::string shownDropFile;
+    std::string charset;
 };
 
 constexpr std::int64_t longestLimit = std::int64_t{24} * 60 * 60;
@@ -83,6 +88,7 @@ std::string argumentName(int code) {
     case callLimitOption: return "SECONDS";
     case dropFileOption:
     case showDropFileOption: return "a FILE";
+    case charsetOption: return "a NAME";
     default: return "a FORM";
     }
 }
@@ -135,25 +141,15 @@ std::string refusedOption(const char* argument) {
     return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
 }
 
-// The first option given that goes with an interview only, or nullptr.
-const char* interviewOnlyOption(const Requested& requested) {
+// The first option given that only a call (an interview) takes; null for
+// none.
+const char* callOptionGiven(const Requested& requested) {
     if (requested.idleSeconds != 0) return "--idle-limit";
     if (requested.callSeconds != 0) return "--call-limit";
     if (!requested.dropFile.empty()) return "--drop-file";
     if (requested.holdAtEnd) return "--hold-at-end";
+    if (!requested.charset.empty()) return "--charset";
     return nullptr;
-}
-
-CommandLine weighShownDropFile(Requested requested) {
-    if (requested.check || requested.from || requested.quiet ||
-        interviewOnlyOption(requested) != nullptr)
-        return usageError("--show-drop-file goes with no other option");
-    if (!requested.files.empty())
-        return usageError("extra operand '" + requested.files.front() + "'");
-    CommandLine command;
-    command.action = Action::showDropFile;
-    command.dropFile = std::move(requested.shownDropFile);
-    return command;
 }
 
 CommandLine weigh(Requested requested) {
@@ -164,12 +160,21 @@ CommandLine weigh(Requested requested) {
         command.action = requested.help ? Action::help : Action::version;
         return command;
     }
-    if (!requested.shownDropFile.empty()) return weighShownDropFile(std::move(requested));
+    if (!requested.shownDropFile.empty()) {
+        if (requested.check || requested.from || requested.quiet ||
+            callOptionGiven(requested) != nullptr)
+            return usageError("--show-drop-file goes with no other option");
+        if (!requested.files.empty())
+            return usageError("extra operand '" + requested.files.front() + "'");
+        command.action = Action::showDropFile;
+        command.dropFile = std::move(requested.shownDropFile);
+        return command;
+    }
     if (requested.check && requested.from) {
         return usageError("--check and --from cannot be combined");
     }
     if (requested.quiet && !requested.check) return usageError("--quiet goes with --check only");
-    if (const char* option = interviewOnlyOption(requested); requested.check && option != nullptr)
+    if (const char* option = callOptionGiven(requested); requested.check && option != nullptr)
         return usageError(std::string("--check and ") + option + " cannot be combined");
     if (requested.check) {
         if (requested.files.empty()) return usageError("--check needs at least one FILE");
@@ -187,14 +192,15 @@ CommandLine weigh(Requested requested) {
     command.callSeconds = requested.callSeconds;
     command.dropFile = std::move(requested.dropFile);
     command.holdAtEnd = requested.holdAtEnd;
+    command.charset = std::move(requested.charset);
     return command;
 }
 
 }  // namespace
 
 const char* helpText() {
-    return "Usage: mvgen [--from=FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
-           "             [--drop-file=FILE] [--hold-at-end]\n"
+    return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
+           "             [--drop-file=FILE] [--hold-at-end] [--charset=NAME]\n"
            "       mvgen --check [--quiet] FILE...\n"
            "       mvgen --show-drop-file=FILE\n"
            "       mvgen --help | --version\n"
@@ -202,11 +208,8 @@ const char* helpText() {
            "Interviews the sysop of a bulletin board system and writes the Morva\n"
            "application form APPLY.FRM or UPDATE.FRM into the current directory.\n"
            "\n"
-           "An option's VALUE may follow it as the next word too: --from FORM.\n"
-           "\n"
-           "      --from=FORM   start each answer that FORM holds from that answer\n"
-           "      --check FILE...\n"
-           "                    check each form; report problems as FILE:LINE: text;\n"
+           "      --from FORM   start each answer that FORM holds from that answer\n"
+           "      --check FILE  check each form; report problems as FILE:LINE: text;\n"
            "                    FILE - is standard input\n"
            "  -q, --quiet       with --check: print nothing, only set the exit status\n"
            "      --idle-limit=SECONDS\n"
@@ -223,8 +226,12 @@ const char* helpText() {
            "      --show-drop-file=FILE\n"
            "                    print what mvgen reads in the drop file FILE, for a door\n"
            "                    script: format=, node=, minutes-left=, emulation= lines\n"
+           "      --charset=NAME\n"
+           "                    the caller's terminal sends and shows the character set\n"
+           "                    NAME (CP437: ANSI-BBS clients); answers and the form\n"
+           "                    stay in the locale's\n"
            "  -h, --help        show this help and exit\n"
-           "  -V, --version     show the version, the copyright and the licence and exit\n"
+           "  -V, --version     show the program's name and version and exit\n"
            "\n"
            "Exit status:\n"
            "  0  the interview ended: normally, on a refusal screen or by the break key;\n"
@@ -290,6 +297,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
                 return usageError("option '" + typedName(argv[optind - 1], "--show-drop-file") +
                                   "' needs a FILE");
             requested.shownDropFile = argument;
+            break;
+        case charsetOption:
+            if (!knownCallerCharset(optarg)) {
+                return usageError("unknown character set '" + std::string(argument) +
+                                  "': a name that 'iconv --list' shows, in which ASCII is ASCII");
+            }
+            requested.charset = argument;
             break;
         case 'q': requested.quiet = true; break;
         case 'h': requested.help = true; break;

@@ -30,6 +30,7 @@ struct CommandLine {
     std::int64_t callSeconds = 0;  // --call-limit; 0: none
     std::string dropFile;          // --drop-file (--door32), --show-drop-file; empty: none
     bool holdAtEnd = false;        // --hold-at-end
+    std::string charset;           // --charset: the caller's set; empty: the locale's
     std::string error;             // what is wrong with the command line, one line
 };
 

@@ -78,6 +78,7 @@ int showDropFile(const std::string& path) {
 std::optional<ConsoleSettings> doorSettings(const CommandLine& command) {
     ConsoleSettings settings;
     settings.limits.idleMs = command.idleSeconds * msPerSecond;
+    settings.callerCharset = command.charset;
     if (command.callSeconds != 0) settings.limits.lengthMs = command.callSeconds * msPerSecond;
     settings.holdAtEnd = command.holdAtEnd;
     if (command.dropFile.empty()) return settings;

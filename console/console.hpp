@@ -44,6 +44,9 @@ struct ConsoleSettings {
     // for a key, so that the caller can read the last screen before the
     // caller's window closes with the connection.
     bool holdAtEnd = false;
+    // The character set of the caller's bytes and screen, an iconv name
+    // that knownCallerCharset takes; empty: the locale's.
+    std::string callerCharset;
 };
 
 // Takes over the console: snapshots the terminal's modes, switches a terminal

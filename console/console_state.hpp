@@ -9,13 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
 #include "console/editor/capabilities.hpp"
+#include "console/editor/charset.hpp"
 #include "console/editor/keys.hpp"
 #include "console/editor/screen.hpp"
 #include "console/editor/text.hpp"
@@ -44,7 +44,6 @@ enum class InputMode {
 };
 
 struct Console {
-    explicit Console(TextRules rules) : decoder(rules), redirected(rules), textRules(rules) {}
     ScreenModel screen;
     std::string output;             // written out before a wait, at the end, and when full
     std::string input;              // the bytes of the latest read
@@ -63,18 +62,21 @@ struct Console {
     // The terminal on standard output, looked up once.
     TerminalCapabilities terminal;
     // How answers' bytes form characters, from the locale, in every mode.
-    TextRules textRules;
+    TextRules textRules = TextRules::utf8Columns;
     std::string step = "start";
     CallLimits limits;
     bool holdAtEnd = false;
     std::int64_t startMs = 0;      // when the console was started, for the call's length
     std::int64_t lastInputMs = 0;  // when input last came, for the idle limit
+    // The caller's character set, where it is not the locale's: the input's
+    // bytes are turned into the locale's before anything reads them, and
+    // the output into the caller's as it is written.
+    CallerCharset charset;
+    std::string outgoing;  // the output in the caller's set
+    std::string incoming;  // redirected input in the locale's set
 };
 
-// The one console: startConsole creates it with the run's text rules, so
-// that no part of it reads answers by rules of its own.
-extern std::optional<Console> consoleState;
-inline Console& console() { return *consoleState; }
+extern Console console;
 
 enum class KeyRead { key, endOfInput, breakKey, continued, windowChanged, deadline };
 
@@ -131,5 +133,14 @@ std::string readAnswerLine(std::string_view operation, std::string_view start);
 // its width from the window. Output that is no terminal needs none of these
 // and is written as it always was.
 void useTerminalOnOutput(TerminalWithoutTerm withoutTerm);
+
+// Reads and writes the caller's character set `name` (empty: the locale's).
+void useCallerCharset(const std::string& name);
+
+// The output as the caller's set has it.
+std::string_view outputForCaller();
+
+// The latest input's bytes (redirected ones) in the locale's set.
+std::string_view inputInLocale();
 
 }  // namespace mvgen::console_internal

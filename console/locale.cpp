@@ -13,4 +13,6 @@ TextRules useLocaleTextRules() {
     return textRulesOfCodeset(nl_langinfo(CODESET));
 }
 
+const char* localeCharacterSet() { return nl_langinfo(CODESET); }
+
 }  // namespace mvgen

@@ -14,4 +14,8 @@ namespace mvgen {
 // Call once, at the start.
 TextRules useLocaleTextRules();
 
+// The name of the locale's character set (nl_langinfo's CODESET), once
+// useLocaleTextRules has taken the locale.
+const char* localeCharacterSet();
+
 }  // namespace mvgen

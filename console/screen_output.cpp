@@ -16,6 +16,7 @@ using console_internal::console;
 using console_internal::flushOutput;
 using console_internal::keepOutputBounded;
 using console_internal::noteShown;
+using console_internal::outputForCaller;
 using console_internal::outputFlushSize;
 using console_internal::showLineBreak;
 using console_internal::showWrapped;
@@ -25,7 +26,7 @@ namespace {
 
 // Keys are watched while output is written when they come from a terminal.
 InputWatch outputWatch() {
-    return console().mode != InputMode::lines && !console().inputEnded ? InputWatch::keys
+    return console.mode != InputMode::lines && !console.inputEnded ? InputWatch::keys
                                                                    : InputWatch::none;
 }
 
@@ -34,26 +35,26 @@ InputWatch outputWatch() {
 // and the break is carried out at the next step, before anything else is
 // written.
 void writeOutputSoFar() {
-    std::string_view rest = console().output;
+    std::string_view rest = outputForCaller();
     while (!rest.empty()) {
         const OutputEnd end = writeOutput(rest, outputWatch());
         if (end == OutputEnd::inputWaiting && !takeKeysTypedMeanwhile()) continue;
         if (end == OutputEnd::inputWaiting || end == OutputEnd::breakSignal) {
-            console().breakTyped = true;
+            console.breakTyped = true;
             discardTerminalOutput();
         }
         break;
     }
-    console().output.clear();
+    console.output.clear();
 }
 
 void showClear() {
-    appendClearScreen(console().screen, console().output);
-    if (console().mode == InputMode::editedKeys) recordClear(console().shown);
+    appendClearScreen(console.screen, console.output);
+    if (console.mode == InputMode::editedKeys) recordClear(console.shown);
 }
 
 void showByWritingRule(std::string_view text) {
-    appendByWritingRule(console().screen, text, console().output);
+    appendByWritingRule(console.screen, text, console.output);
     noteShown(ShownWrite::byWritingRule, text);
 }
 
@@ -62,25 +63,25 @@ void showByWritingRule(std::string_view text) {
 namespace console_internal {
 
 void flushOutput() {
-    sendHeldBlanks(console().screen, console().output);
+    sendHeldBlanks(console.screen, console.output);
     writeOutputSoFar();
 }
 
 void keepOutputBounded() {
-    if (console().output.size() >= outputFlushSize) writeOutputSoFar();
+    if (console.output.size() >= outputFlushSize) writeOutputSoFar();
 }
 
 void noteShown(ShownWrite kind, std::string_view text) {
-    if (console().mode == InputMode::editedKeys) recordWrite(console().shown, kind, text);
+    if (console.mode == InputMode::editedKeys) recordWrite(console.shown, kind, text);
 }
 
 void showWrapped(std::string_view text) {
-    appendWrapped(console().screen, text, console().output);
+    appendWrapped(console.screen, text, console.output);
     noteShown(ShownWrite::wrapped, text);
 }
 
 void showLineBreak() {
-    appendLineBreak(console().screen, console().output);
+    appendLineBreak(console.screen, console.output);
     noteShown(ShownWrite::lineBreak);
 }
 

@@ -2,7 +2,6 @@
 // formats have; the message names the problem and never quotes the file
 // (it holds the caller's password); LF and CR LF line ends read alike.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +20,9 @@ constexpr int mostLines = 52;
 constexpr int largestNumber = 99'999;
 
 bool printable(const std::string& text) {
-    return std::ranges::all_of(text, [](char c) { return c >= ' ' && c <= '~'; });
+    for (const char c : text)
+        if (c < ' ' || c > '~') return false;
+    return true;
 }
 
 bool sameReading(const mvgen::DropFileReading& a, const mvgen::DropFileReading& b) {

@@ -160,7 +160,8 @@ constexpr unsigned char markByte = 0xFF;
 
 int keyWaitMs(const KeyDecoder& decoder) {
     if (!keyPending(decoder)) return -1;
-    if (decoder.pending.empty() && decoder.markBytes == 0) return enterRestWaitMs;
+    if (decoder.pending.empty() && decoder.markBytes == 0 && !callerBytesPending(decoder))
+        return enterRestWaitMs;
     if (decoder.pending.size() == 1 && static_cast<unsigned char>(decoder.pending[0]) == escapeCode)
         return loneEscapeWaitMs;
     return sequenceRestWaitMs;
@@ -168,6 +169,7 @@ int keyWaitMs(const KeyDecoder& decoder) {
 
 void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys) {
     decoder.afterCarriageReturn = false;
+    if (decoder.charset != nullptr) dropPendingCallerBytes(*decoder.charset);
     if (!decoder.pending.empty()) {
         if (static_cast<unsigned char>(decoder.pending[0]) == escapeCode) {
             keys.push_back(namedKey(decoder.pending.size() == 1 ? Key::escape : Key::unknown));
@@ -222,7 +224,7 @@ void startKey(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& ke
     }
 }
 
-void decodeByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
+void decodeLocaleByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
     if (decoder.pending.empty()) {
         startKey(decoder, byte, keys);
         return;
@@ -265,6 +267,19 @@ void decodeByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& 
     decoder.pending.pop_back();
     flushPendingKeys(decoder, keys);
     startKey(decoder, byte, keys);
+}
+
+// A byte as the caller sent it: in the caller's set, turned into the
+// locale's bytes first.
+void decodeByte(KeyDecoder& decoder, unsigned char byte, std::vector<KeyPress>& keys) {
+    if (decoder.charset == nullptr) {
+        decodeLocaleByte(decoder, byte, keys);
+        return;
+    }
+    decoder.converted.clear();
+    takeCallerByte(*decoder.charset, byte, decoder.converted);
+    for (const char c : decoder.converted)
+        decodeLocaleByte(decoder, static_cast<unsigned char>(c), keys);
 }
 
 }  // namespace

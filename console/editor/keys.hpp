@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "console/editor/capabilities.hpp"
+#include "console/editor/charset.hpp"
 #include "console/editor/text.hpp"
 
 namespace mvgen {
@@ -87,13 +88,16 @@ enum class ByteMarking : std::uint8_t { none, breakAndFF };
 
 // What the decoder has seen of a key that is not complete yet.
 struct KeyDecoder {
-    explicit KeyDecoder(TextRules textRules) : rules(textRules) {}
     std::string pending;
     // Bytes from 0x80 up form UTF-8 characters, or (singleByte) are each a
-    // character of their own: the run's rules, as for every answer.
-    TextRules rules;
+    // character of their own.
+    TextRules rules = TextRules::utf8Columns;
     // The key sequences of the terminal's entry; null for none.
     const TerminalCapabilities* terminal = nullptr;
+    // The caller's character set, turned into the locale's before the
+    // bytes are decoded; null: the locale's.
+    CallerCharset* charset = nullptr;
+    std::string converted;  // the locale's bytes of the latest caller's byte
     // The latest key was a CR: a LF or NUL right behind it is the rest of
     // that Enter (telnet clients send Enter as CR LF or CR NUL), not a key.
     bool afterCarriageReturn = false;
@@ -114,8 +118,12 @@ void flushPendingKeys(KeyDecoder& decoder, std::vector<KeyPress>& keys);
 
 // Whether the decoder waits for more bytes of a key, the end of an Enter
 // included.
+inline bool callerBytesPending(const KeyDecoder& decoder) {
+    return decoder.charset != nullptr && !decoder.charset->pending.empty();
+}
 inline bool keyPending(const KeyDecoder& decoder) {
-    return !decoder.pending.empty() || decoder.markBytes != 0 || decoder.afterCarriageReturn;
+    return !decoder.pending.empty() || decoder.markBytes != 0 || decoder.afterCarriageReturn ||
+           callerBytesPending(decoder);
 }
 
 // How long to wait for the rest of a key before flushPendingKeys, in

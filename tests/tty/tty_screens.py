@@ -7,6 +7,8 @@ terminal, and stream_for() the byte stream into it, which records what the
 terminal lacks instead of carrying it out. Nothing here runs a program.
 """
 
+import codecs
+
 import pyte
 
 ROWS, COLUMNS = 24, 80
@@ -40,11 +42,13 @@ class Terminal:
     the bytes its keys send where they differ from an xterm's. mvgen knows
     how it wraps from its TERM; `wrap_known` False says that mvgen runs
     without one behind a client that has a TERM of its own. `entry`, when
-    given, is the terminfo source of a TERM that no database holds."""
+    given, is the terminfo source of a TERM that no database holds.
+    `charset` is the character set its screen shows (Python's codec name)."""
 
     def __init__(self, name, term, lacks=(), last_column="waits", keys=None, wrap_known=None,
-                 rewraps=False, entry=None):
+                 rewraps=False, entry=None, charset="utf-8"):
         self.name = name
+        self.charset = charset
         self.entry = entry  # a terminfo source for `term`, compiled for the session
         self.term = term
         self.lacks = frozenset(lacks)
@@ -242,6 +246,7 @@ def stream_for(screen):
     """A byte stream into the screen that passes what its terminal lacks
     to the screen's recorder instead of carrying it out."""
     stream = pyte.ByteStream()
+    stream.utf8_decoder = codecs.getincrementaldecoder(screen.terminal.charset)("replace")
     for table in ("basic", "escape", "csi"):
         operations = getattr(pyte.ByteStream, table)
         setattr(stream, table, {
