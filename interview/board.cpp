@@ -1,4 +1,3 @@
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,26 +51,37 @@ void askBoardIdentity(ApplicationRecord& record, const ApplicationRecord& earlie
     record.nodeCount = promptLine("No. of Nodes: ", earlier.nodeCount);
 }
 
-constexpr std::array<std::string_view, 4> softwareMenu{
-    "                       (1)  PCBoard",
-    "                       (2)  Wildcat!",
-    "                       (3)  RemoteAccess",
-    "                       (4)  All others",
+// A menu line: its number in brackets, then the choice's name, behind the
+// menu's indent.
+struct MenuLayout {
+    std::string_view indent;
+    std::string_view gap;  // between the number and the name
 };
 
-constexpr std::array<std::string_view, 7> operationMenu{
-    "                              (1) Less than 6 months",
-    "                              (2) 6 months to 1 year",
-    "                              (3) 1 to 2 years",
-    "                              (4) 2 to 3 years",
-    "                              (5) 3 to 4 years",
-    "                              (6) 4 to 5 years",
-    "                              (7) More than 5 years",
-};
+constexpr MenuLayout softwareMenuLayout{"                       ", "  "};
+constexpr MenuLayout operationMenuLayout{"                              ", " "};
 
-template <std::size_t count>
-void printMenu(const std::array<std::string_view, count>& lines) {
-    for (std::string_view line : lines) printLine(line);
+void printMenuLine(const MenuLayout& layout, float choice, std::string_view name) {
+    std::string line(layout.indent);
+    line += "(" + std::to_string(static_cast<int>(choice)) + ")";
+    line += layout.gap;
+    line += name;
+    printLine(line);
+}
+
+// The menus' lines come from the names the choices give (derivation_rules.hpp),
+// and the refused choice's line stands where its number puts it.
+void printSoftwareMenu() {
+    float choice = firstSoftwareChoice;
+    for (std::string_view name : softwareNames) printMenuLine(softwareMenuLayout, choice++, name);
+    printMenuLine(softwareMenuLayout, choice, refusedSoftwareChoice);
+}
+
+void printOperationMenu() {
+    printMenuLine(operationMenuLayout, firstOperationChoice - 1.0f, refusedOperationChoice);
+    float choice = firstOperationChoice;
+    for (std::string_view name : operationLengths)
+        printMenuLine(operationMenuLayout, choice++, name);
 }
 
 bool outside(float choice, float lowest, float highest) {
@@ -85,7 +95,7 @@ std::optional<SectionOutcome> askSoftware(ApplicationRecord& record,
                                           const ApplicationRecord& earlier) {
     clearScreen();
     printLine("Enter the number corresponding to your BBS Software: ");
-    printMenu(softwareMenu);
+    printSoftwareMenu();
     record.softwareChoice =
         promptNumber("BBS software (1 - 4)", menuNumberText(earlier.softwareChoice));
     if (outside(record.softwareChoice, 1.0f, 4.0f)) return std::nullopt;
@@ -101,7 +111,7 @@ std::optional<SectionOutcome> askOperationLength(ApplicationRecord& record,
     printText("at its current location and using ");
     printText(record.softwareName);
     printLine(":");
-    printMenu(operationMenu);
+    printOperationMenu();
     record.operationChoice =
         promptNumber("Length of Operation (1 - 7)", menuNumberText(earlier.operationChoice));
     if (outside(record.operationChoice, 1.0f, 7.0f)) return std::nullopt;

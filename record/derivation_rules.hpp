@@ -14,17 +14,21 @@
 
 namespace mvgen {
 
-// softwareName for the software menu's choices 1 to 3; choice 4 is refused.
+// softwareName for the software menu's choices 1 to 3; choice 4, the
+// menu's last line, is refused.
 inline constexpr float firstSoftwareChoice = 1.0f;
 inline constexpr std::array<std::string_view, 3> softwareNames{"PCBoard", "Wildcat!",
                                                                "RemoteAccess"};
+inline constexpr std::string_view refusedSoftwareChoice = "All others";
 
-// operationLength for the length menu's choices 2 to 7; choice 1 is refused.
+// operationLength for the length menu's choices 2 to 7; choice 1, the
+// menu's first line, is refused.
 inline constexpr float firstOperationChoice = 2.0f;
 inline constexpr std::array<std::string_view, 6> operationLengths{
     "6 months to 1 year", "1 to 2 years", "2 to 3 years",
     "3 to 4 years",       "4 to 5 years", "More than 5 years",
 };
+inline constexpr std::string_view refusedOperationChoice = "Less than 6 months";
 
 namespace detail {
 
