@@ -3,6 +3,7 @@
 
 #include "console/terminal/terminal.hpp"
 
+#include "console/terminal/line_pace.hpp"
 #include "console/terminal/terminal_state.hpp"
 
 #include <algorithm>
@@ -34,46 +35,23 @@ long lineBitsPerSecond(speed_t speed) {
 }
 
 // Output on a line that tells a slow speed goes out at that speed.
-struct LinePace {
+struct PacedLine {
     long bitsPerSecond = 0;  // 0: not paced
     // When the line will have sent what was written so far.
     std::chrono::steady_clock::time_point idleAt{};
 };
 
-LinePace pace;
-
-// A pseudo-terminal tells 38400 bits/s unless its creator set another speed
-// (the kernel's default, which terminal windows and SSH servers pass on),
-// so that speed, or a faster one, says nothing about the line. A slower one
-// was set on purpose: a serial line's own, or the speed a telnet server
-// heard from its client.
-constexpr long fastestPacedBitsPerSecond = 19200;
+PacedLine pace;
 
 }  // namespace
 
-// Output goes out in pieces; before each one, input typed meanwhile is
-// looked for, so a break key is noticed within a quarter second of the
-// line's time. On a line that tells a slow speed a piece is a quarter
-// second of it, written only once the line has had the time to send the
-// pieces before: the system then never holds more of a screen than that,
-// and "*Break*" follows within it even where the system cannot drop what
-// it holds (a pseudo-terminal hands what is written on to its other side's
-// 4 KB read buffer at once, out of reach of tcflush). Elsewhere a piece is
-// never smaller than 256 bytes, and on a fast line most screens go out in
-// one write.
+// The line's speed decides the pieces and the pace (line_pace.hpp).
 void setUpOutputForLine() {
-    constexpr std::size_t smallest = 256;
     termios modes{};
-    if (isatty(STDOUT_FILENO) != 1 || tcgetattr(STDOUT_FILENO, &modes) != 0) return;
-    const long bitsPerSecond = lineBitsPerSecond(cfgetospeed(&modes));
-    // Ten bits on the line a byte; a quarter of what goes out in a second.
-    const auto quarterSecond = static_cast<std::size_t>(bitsPerSecond / 40);
-    if (bitsPerSecond > 0 && bitsPerSecond <= fastestPacedBitsPerSecond) {
-        pace.bitsPerSecond = bitsPerSecond;
-        io.outputPieceBytes = quarterSecond;
-        return;
-    }
-    io.outputPieceBytes = std::max(smallest, quarterSecond);
+    const bool toldSpeed = isatty(STDOUT_FILENO) == 1 && tcgetattr(STDOUT_FILENO, &modes) == 0;
+    const LinePace chosen = linePace(toldSpeed ? lineBitsPerSecond(cfgetospeed(&modes)) : 0);
+    pace.bitsPerSecond = chosen.bitsPerSecond;
+    io.outputPieceBytes = chosen.pieceBytes;
 }
 
 }  // namespace terminal_internal
