@@ -141,15 +141,26 @@ std::string refusedOption(const char* argument) {
     return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
 }
 
-// The first option given that only a call (an interview) takes; null for
-// none.
-const char* callOptionGiven(const Requested& requested) {
+// The first option given that goes with an interview only, or nullptr.
+const char* interviewOnlyOption(const Requested& requested) {
     if (requested.idleSeconds != 0) return "--idle-limit";
     if (requested.callSeconds != 0) return "--call-limit";
     if (!requested.dropFile.empty()) return "--drop-file";
     if (requested.holdAtEnd) return "--hold-at-end";
     if (!requested.charset.empty()) return "--charset";
     return nullptr;
+}
+
+CommandLine weighShownDropFile(Requested requested) {
+    if (requested.check || requested.from || requested.quiet ||
+        interviewOnlyOption(requested) != nullptr)
+        return usageError("--show-drop-file goes with no other option");
+    if (!requested.files.empty())
+        return usageError("extra operand '" + requested.files.front() + "'");
+    CommandLine command;
+    command.action = Action::showDropFile;
+    command.dropFile = std::move(requested.shownDropFile);
+    return command;
 }
 
 CommandLine weigh(Requested requested) {
@@ -160,21 +171,12 @@ CommandLine weigh(Requested requested) {
         command.action = requested.help ? Action::help : Action::version;
         return command;
     }
-    if (!requested.shownDropFile.empty()) {
-        if (requested.check || requested.from || requested.quiet ||
-            callOptionGiven(requested) != nullptr)
-            return usageError("--show-drop-file goes with no other option");
-        if (!requested.files.empty())
-            return usageError("extra operand '" + requested.files.front() + "'");
-        command.action = Action::showDropFile;
-        command.dropFile = std::move(requested.shownDropFile);
-        return command;
-    }
+    if (!requested.shownDropFile.empty()) return weighShownDropFile(std::move(requested));
     if (requested.check && requested.from) {
         return usageError("--check and --from cannot be combined");
     }
     if (requested.quiet && !requested.check) return usageError("--quiet goes with --check only");
-    if (const char* option = callOptionGiven(requested); requested.check && option != nullptr)
+    if (const char* option = interviewOnlyOption(requested); requested.check && option != nullptr)
         return usageError(std::string("--check and ") + option + " cannot be combined");
     if (requested.check) {
         if (requested.files.empty()) return usageError("--check needs at least one FILE");
@@ -199,7 +201,7 @@ CommandLine weigh(Requested requested) {
 }  // namespace
 
 const char* helpText() {
-    return "Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
+    return "Usage: mvgen [--from=FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
            "             [--drop-file=FILE] [--hold-at-end] [--charset=NAME]\n"
            "       mvgen --check [--quiet] FILE...\n"
            "       mvgen --show-drop-file=FILE\n"
@@ -208,8 +210,11 @@ const char* helpText() {
            "Interviews the sysop of a bulletin board system and writes the Morva\n"
            "application form APPLY.FRM or UPDATE.FRM into the current directory.\n"
            "\n"
-           "      --from FORM   start each answer that FORM holds from that answer\n"
-           "      --check FILE  check each form; report problems as FILE:LINE: text;\n"
+           "An option's VALUE may follow it as the next word too: --from FORM.\n"
+           "\n"
+           "      --from=FORM   start each answer that FORM holds from that answer\n"
+           "      --check FILE...\n"
+           "                    check each form; report problems as FILE:LINE: text;\n"
            "                    FILE - is standard input\n"
            "  -q, --quiet       with --check: print nothing, only set the exit status\n"
            "      --idle-limit=SECONDS\n"
@@ -231,7 +236,7 @@ const char* helpText() {
            "                    NAME (CP437: ANSI-BBS clients); answers and the form\n"
            "                    stay in the locale's\n"
            "  -h, --help        show this help and exit\n"
-           "  -V, --version     show the program's name and version and exit\n"
+           "  -V, --version     show the version, the copyright and the licence and exit\n"
            "\n"
            "Exit status:\n"
            "  0  the interview ended: normally, on a refusal screen or by the break key;\n"

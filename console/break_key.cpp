@@ -14,7 +14,7 @@ using console_internal::discardTypedAhead;
 
 namespace console_internal {
 
-bool breakWaiting() { return breakPending() || console.breakTyped; }
+bool breakWaiting() { return breakPending() || console().breakTyped; }
 
 }  // namespace console_internal
 
@@ -26,7 +26,7 @@ void endOnBreak() {
     // interrupt: on a slow line "*Break*" then follows within the time of
     // its own bytes, not behind the rest of the screen.
     discardTerminalOutput();
-    appendWrapped(console.screen, "*Break*", console.output);
+    appendWrapped(console().screen, "*Break*", console().output);
     abortProgram(AbortCause::breakKey);
 }
 

@@ -19,17 +19,17 @@ using console_internal::noteInputCame;
 
 namespace {
 
-bool idleLimited() { return console.limits.idleMs > 0; }
+bool idleLimited() { return console().limits.idleMs > 0; }
 
-bool lengthLimited() { return console.limits.lengthMs >= 0; }
+bool lengthLimited() { return console().limits.lengthMs >= 0; }
 
 // The moment the next wait for input ends at the latest: the earlier of the
 // two limits; 0 for none.
 std::int64_t nextInputDeadline() {
     std::int64_t deadline = 0;
-    if (idleLimited()) deadline = console.lastInputMs + console.limits.idleMs;
+    if (idleLimited()) deadline = console().lastInputMs + console().limits.idleMs;
     if (lengthLimited()) {
-        const std::int64_t end = console.startMs + console.limits.lengthMs;
+        const std::int64_t end = console().startMs + console().limits.lengthMs;
         if (deadline == 0 || end < deadline) deadline = end;
     }
     return deadline;
@@ -44,19 +44,19 @@ void limitNextWait() {
 }
 
 void noteInputCame() {
-    if (idleLimited()) console.lastInputMs = monotonicMs();
+    if (idleLimited()) console().lastInputMs = monotonicMs();
 }
 
 [[noreturn]] void endForTime() {
     const bool timeUp =
-        lengthLimited() && monotonicMs() >= console.startMs + console.limits.lengthMs;
+        lengthLimited() && monotonicMs() >= console().startMs + console().limits.lengthMs;
     discardTypedAhead();
-    appendLineBreak(console.screen, console.output);
-    appendWrapped(console.screen,
+    appendLineBreak(console().screen, console().output);
+    appendWrapped(console().screen,
                   timeUp ? "Your time online is nearly up: this call ends now."
                          : "No key has come for too long: this call ends now.",
-                  console.output);
-    appendLineBreak(console.screen, console.output);
+                  console().output);
+    appendLineBreak(console().screen, console().output);
     leave(timeUp ? timeUpStatus : idleStatus);
 }
 

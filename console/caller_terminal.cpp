@@ -45,9 +45,9 @@ TerminalCapabilities terminalOfCaller(TerminalWithoutTerm withoutTerm) {
 namespace console_internal {
 
 void useTerminalOnOutput(TerminalWithoutTerm withoutTerm) {
-    console.terminal = terminalOfCaller(withoutTerm);
-    console.screen = terminalScreen(console.terminal, terminalColumns(), console.textRules);
-    console.decoder.terminal = &console.terminal;
+    console().terminal = terminalOfCaller(withoutTerm);
+    console().screen = terminalScreen(console().terminal, terminalColumns(), console().textRules);
+    console().decoder.terminal = &console().terminal;
     watchWindowSize();
 }
 

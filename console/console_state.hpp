@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,7 @@ enum class InputMode {
 };
 
 struct Console {
+    explicit Console(TextRules rules) : decoder(rules), redirected(rules), textRules(rules) {}
     ScreenModel screen;
     std::string output;             // written out before a wait, at the end, and when full
     std::string input;              // the bytes of the latest read
@@ -62,7 +64,7 @@ struct Console {
     // The terminal on standard output, looked up once.
     TerminalCapabilities terminal;
     // How answers' bytes form characters, from the locale, in every mode.
-    TextRules textRules = TextRules::utf8Columns;
+    TextRules textRules;
     std::string step = "start";
     CallLimits limits;
     bool holdAtEnd = false;
@@ -76,7 +78,10 @@ struct Console {
     std::string incoming;  // redirected input in the locale's set
 };
 
-extern Console console;
+// The one console: startConsole creates it with the run's text rules, so
+// that no part of it reads answers by rules of its own.
+extern std::optional<Console> consoleState;
+inline Console& console() { return *consoleState; }
 
 enum class KeyRead { key, endOfInput, breakKey, continued, windowChanged, deadline };
 

@@ -47,17 +47,17 @@ void waitForAcknowledgement() {
 // that screen do not count, and a break key is a key like any other here:
 // the interview is over.
 void holdForLastKey() {
-    appendLineBreak(console.screen, console.output);
-    appendWrapped(console.screen, "Press any key to hang up.", console.output);
+    appendLineBreak(console().screen, console().output);
+    appendWrapped(console().screen, "Press any key to hang up.", console().output);
     clearBreak();
-    console.breakTyped = false;
+    console().breakTyped = false;
     discardTypedAhead();
     KeyPress key;
     KeyRead read = readTerminalKey(key);
     while (read == KeyRead::continued || read == KeyRead::windowChanged)
         read = readTerminalKey(key);
     if (read == KeyRead::deadline) endForTime();
-    appendLineBreak(console.screen, console.output);
+    appendLineBreak(console().screen, console().output);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ namespace console_internal {
     discardHeldFile();
     flushOutput();
     // The last key was a CR whose LF or NUL may still be on its way.
-    if (console.mode != InputMode::lines && console.decoder.afterCarriageReturn)
+    if (console().mode != InputMode::lines && console().decoder.afterCarriageReturn)
         takeRestOfEnter(enterRestWaitMs);
     restoreTerminal();
     std::exit(reportLostOutput() ? EXIT_FAILURE : status);
@@ -78,14 +78,14 @@ namespace console_internal {
 [[noreturn]] void inputRanOut(std::string_view operation) {
     std::string location(operation);
     location += ", ";
-    location += console.step;
+    location += console().step;
     reportFailure(FailureCode::inputPastEndOfFile, location);
 }
 
 }  // namespace console_internal
 
 void endProgram() {
-    if (console.holdAtEnd && console.mode == InputMode::editedKeys && !console.inputEnded)
+    if (console().holdAtEnd && console().mode == InputMode::editedKeys && !console().inputEnded)
         holdForLastKey();
     leave(EXIT_SUCCESS);
 }
@@ -95,15 +95,15 @@ void abortProgram(AbortCause cause) {
     // The break being carried out is taken; only a further one cuts what
     // follows short and ends the acknowledgement early.
     clearBreak();
-    console.breakTyped = false;
-    if (console.mode == InputMode::editedKeys) {
-        appendLineBreak(console.screen, console.output);
-        appendWrapped(console.screen, "Hit any key to return to system", console.output);
+    console().breakTyped = false;
+    if (console().mode == InputMode::editedKeys) {
+        appendLineBreak(console().screen, console().output);
+        appendWrapped(console().screen, "Hit any key to return to system", console().output);
         flushOutput();
         pauseUnlessBreak(acknowledgementPauseMs);
         discardTypedAhead();
         waitForAcknowledgement();
-        appendLineBreak(console.screen, console.output);
+        appendLineBreak(console().screen, console().output);
     }
     leave(cause == AbortCause::failure ? EXIT_FAILURE : EXIT_SUCCESS);
 }
@@ -112,10 +112,10 @@ void reportFailure(FailureCode code, std::string_view location) {
     // The report stands on a row of its own: a line break first, so that
     // a cursor already in column 1 leaves an empty row above it. It fits
     // on that row: a location too long for it is cut.
-    appendLineBreak(console.screen, console.output);
-    appendWrapped(console.screen, failureReportRow(code, location, console.screen.width),
-                  console.output);
-    appendLineBreak(console.screen, console.output);
+    appendLineBreak(console().screen, console().output);
+    appendWrapped(console().screen, failureReportRow(code, location, console().screen.width),
+                  console().output);
+    appendLineBreak(console().screen, console().output);
     abortProgram(AbortCause::failure);
 }
 

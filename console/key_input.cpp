@@ -49,12 +49,12 @@ constexpr std::size_t typedAheadKeys = 4096;
 // before the keys ahead of it (it drops them anyway), and any other key is
 // dropped.
 void queueTypedKey(const KeyPress& key) {
-    if (console.keys.size() < typedAheadKeys) {
-        console.keys.push_back(key);
+    if (console().keys.size() < typedAheadKeys) {
+        console().keys.push_back(key);
     } else if (isBreakKey(key)) {
-        console.breakTyped = true;
+        console().breakTyped = true;
     } else {
-        console.keysDropped = true;
+        console().keysDropped = true;
     }
 }
 
@@ -63,26 +63,26 @@ void queueTypedKey(const KeyPress& key) {
 bool tookWindowChange() {
     if (!windowChangePending()) return false;
     takeWindowChange();
-    resizeScreen(console.screen, terminalColumns());
+    resizeScreen(console().screen, terminalColumns());
     return true;
 }
 
 // Reads more redirected bytes; false once a break arrived.
 bool readMoreRedirected() {
     flushOutput();
-    console.input.clear();
+    console().input.clear();
     limitNextWait();
-    switch (waitForInput(-1, console.input)) {
+    switch (waitForInput(-1, console().input)) {
     case InputWait::breakKey: return false;
     case InputWait::deadline: endForTime();
     case InputWait::data:
         noteInputCame();
-        addRedirectedBytes(console.redirected, inputInLocale());
+        addRedirectedBytes(console().redirected, inputInLocale());
         break;
     case InputWait::timeout:
     case InputWait::continued: break;
     case InputWait::woken: (void)tookWindowChange(); break;
-    case InputWait::endOfInput: console.inputEnded = true; break;
+    case InputWait::endOfInput: console().inputEnded = true; break;
     }
     return true;
 }
@@ -90,8 +90,8 @@ bool readMoreRedirected() {
 // Takes the cursor behind the line's last character, where whatever comes
 // after the answer is written.
 void leaveLine(LineView& view, const LineEditor& editor) {
-    appendMoveToLineEnd(view, editor, console.output);
-    console.screen = screenAfterLine(view, console.screen);
+    appendMoveToLineEnd(view, editor, console().output);
+    console().screen = screenAfterLine(view, console().screen);
 }
 
 // After the program was stopped and continued (a shell's `fg`), the shell
@@ -99,21 +99,21 @@ void leaveLine(LineView& view, const LineEditor& editor) {
 // again on a row of their own, laid out for the screen's width, with the
 // cursor at the edit position.
 void drawLineAgain(LineView& view, const LineEditor& editor) {
-    const TerminalCapabilities& terminal = console.terminal;
+    const TerminalCapabilities& terminal = console().terminal;
     // A terminal that cannot erase (TERM=dumb) gets a row of its own.
-    console.output += terminal.eraseToScreenEnd.empty() ? "\r\n" : terminal.carriageReturn;
-    console.output += terminal.eraseToScreenEnd;
-    ScreenModel fresh = console.screen;
+    console().output += terminal.eraseToScreenEnd.empty() ? "\r\n" : terminal.carriageReturn;
+    console().output += terminal.eraseToScreenEnd;
+    ScreenModel fresh = console().screen;
     fresh.column = 1;
     fresh.pendingWrap = false;
     fresh.heldBlanks = 0;
     fresh.rowAheadBlank = !terminal.eraseToScreenEnd.empty();
     fresh.rowsBelowBlank = fresh.rowAheadBlank;
-    console.screen = fresh;
-    appendWrapped(console.screen, console.promptShown, console.output);
-    sendHeldBlanks(console.screen, console.output);
-    view = startLineView(console.screen);
-    appendLineUpdate(view, editor, EditResult{EditOutcome::edited, 0, false}, console.output);
+    console().screen = fresh;
+    appendWrapped(console().screen, console().promptShown, console().output);
+    sendHeldBlanks(console().screen, console().output);
+    view = startLineView(console().screen);
+    appendLineUpdate(view, editor, EditResult{EditOutcome::edited, 0, false}, console().output);
 }
 
 // After the window changed size, the terminal has cut the rows that the
@@ -123,25 +123,24 @@ void drawLineAgain(LineView& view, const LineEditor& editor) {
 // cursor at the edit position. A terminal that cannot clear gets the prompt
 // and the answer on a row of their own.
 void drawScreenAgain(LineView& view, const LineEditor& editor) {
-    if (console.terminal.clearScreen.empty() ||
-        !appendRecordedScreen(console.shown, console.screen, console.output)) {
+    if (console().terminal.clearScreen.empty() ||
+        !appendRecordedScreen(console().shown, console().screen, console().output)) {
         drawLineAgain(view, editor);
         return;
     }
-    sendHeldBlanks(console.screen, console.output);
-    view = startLineView(console.screen);
-    appendLineUpdate(view, editor, EditResult{EditOutcome::edited, 0, false}, console.output);
+    sendHeldBlanks(console().screen, console().output);
+    view = startLineView(console().screen);
+    appendLineUpdate(view, editor, EditResult{EditOutcome::edited, 0, false}, console().output);
 }
 
 // A line typed at the terminal and edited on the screen, starting with the
 // starting text drawn behind the prompt.
 std::string editLineOnScreen(std::string_view operation, std::string_view start) {
-    LineEditor editor;
-    editor.rules = console.textRules;
+    LineEditor editor(console().textRules);
     // The view draws from where the terminal's cursor stands.
-    sendHeldBlanks(console.screen, console.output);
-    LineView view = startLineView(console.screen);
-    appendLineUpdate(view, editor, startLine(editor, start), console.output);
+    sendHeldBlanks(console().screen, console().output);
+    LineView view = startLineView(console().screen);
+    appendLineUpdate(view, editor, startLine(editor, start), console().output);
     for (;;) {
         KeyPress key;
         switch (readTerminalKey(key)) {
@@ -153,22 +152,22 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
         case KeyRead::key: break;
         }
         const EditResult result = applyKey(editor, key);
-        appendLineUpdate(view, editor, result, console.output);
+        appendLineUpdate(view, editor, result, console().output);
         switch (result.outcome) {
         case EditOutcome::unchanged:
         case EditOutcome::moved: break;
-        case EditOutcome::refused: appendBeep(console.screen, console.output); break;
+        case EditOutcome::refused: appendBeep(console().screen, console().output); break;
         case EditOutcome::edited:
-            if (result.beep) appendBeep(console.screen, console.output);
+            if (result.beep) appendBeep(console().screen, console().output);
             break;
         case EditOutcome::lineEnded:
-            console.screen = screenAfterLine(view, console.screen);
+            console().screen = screenAfterLine(view, console().screen);
             noteShown(ShownWrite::wrapped, editor.text);
             showLineBreak();
             return editor.text;
         case EditOutcome::breakRequested:
             // Ctrl+C: "*Break*" follows behind the line's last character.
-            console.screen = screenAfterLine(view, console.screen);
+            console().screen = screenAfterLine(view, console().screen);
             endOnBreak();
         }
     }
@@ -177,8 +176,7 @@ std::string editLineOnScreen(std::string_view operation, std::string_view start)
 // A line typed at the terminal while the output goes elsewhere: edited
 // without echo, starting text included, and shown once it is ended.
 std::string editLineSilently(std::string_view operation, std::string_view start) {
-    LineEditor editor;
-    editor.rules = console.textRules;
+    LineEditor editor(console().textRules);
     (void)startLine(editor, start);
     for (;;) {
         KeyPress key;
@@ -192,12 +190,12 @@ std::string editLineSilently(std::string_view operation, std::string_view start)
         }
         const EditOutcome outcome = applyKey(editor, key).outcome;
         if (outcome == EditOutcome::breakRequested) {
-            appendWrapped(console.screen, editor.text, console.output);
+            appendWrapped(console().screen, editor.text, console().output);
             endOnBreak();
         }
         if (outcome == EditOutcome::lineEnded) {
-            appendWrapped(console.screen, editor.text, console.output);
-            appendLineBreak(console.screen, console.output);
+            appendWrapped(console().screen, editor.text, console().output);
+            appendLineBreak(console().screen, console().output);
             keepOutputBounded();
             return editor.text;
         }
@@ -208,10 +206,10 @@ std::string editLineSilently(std::string_view operation, std::string_view start)
 std::string readRedirectedLine(std::string_view operation) {
     std::string line;
     for (;;) {
-        switch (takeRedirectedLine(console.redirected, console.inputEnded, line)) {
+        switch (takeRedirectedLine(console().redirected, console().inputEnded, line)) {
         case TakeStatus::taken:
-            appendWrapped(console.screen, line, console.output);
-            appendLineBreak(console.screen, console.output);
+            appendWrapped(console().screen, line, console().output);
+            appendLineBreak(console().screen, console().output);
             keepOutputBounded();
             return line;
         case TakeStatus::endOfInput: inputRanOut(operation);
@@ -227,11 +225,11 @@ std::string readRedirectedLine(std::string_view operation) {
 namespace console_internal {
 
 bool takeKeysTypedMeanwhile() {
-    console.input.clear();
-    console.decoded.clear();
-    switch (waitForInput(0, console.input)) {
+    console().input.clear();
+    console().decoded.clear();
+    switch (waitForInput(0, console().input)) {
     case InputWait::breakKey: return true;
-    case InputWait::endOfInput: console.inputEnded = true; return false;
+    case InputWait::endOfInput: console().inputEnded = true; return false;
     case InputWait::timeout:
     case InputWait::continued:
     case InputWait::woken:
@@ -239,9 +237,9 @@ bool takeKeysTypedMeanwhile() {
     case InputWait::data: break;
     }
     noteInputCame();
-    for (const char c : console.input)
-        feedKeyByte(console.decoder, static_cast<unsigned char>(c), console.decoded);
-    for (const KeyPress& key : console.decoded) {
+    for (const char c : console().input)
+        feedKeyByte(console().decoder, static_cast<unsigned char>(c), console().decoded);
+    for (const KeyPress& key : console().decoded) {
         if (isBreakKey(key)) return true;
         queueTypedKey(key);
     }
@@ -252,36 +250,36 @@ KeyRead readTerminalKey(KeyPress& key) {
     for (;;) {
         if (breakWaiting()) return KeyRead::breakKey;
         if (tookWindowChange()) return KeyRead::windowChanged;
-        if (!console.keys.empty()) {
-            key = console.keys.front();
-            console.keys.pop_front();
+        if (!console().keys.empty()) {
+            key = console().keys.front();
+            console().keys.pop_front();
             return isBreakKey(key) ? KeyRead::breakKey : KeyRead::key;
         }
-        if (console.inputEnded) return KeyRead::endOfInput;
-        if (console.keysDropped) appendBeep(console.screen, console.output);
-        console.keysDropped = false;
+        if (console().inputEnded) return KeyRead::endOfInput;
+        if (console().keysDropped) appendBeep(console().screen, console().output);
+        console().keysDropped = false;
         flushOutput();
         // Keys typed while the output went out come first.
-        if (breakWaiting() || !console.keys.empty() || console.inputEnded) continue;
-        std::string& bytes = console.input;
+        if (breakWaiting() || !console().keys.empty() || console().inputEnded) continue;
+        std::string& bytes = console().input;
         bytes.clear();
-        std::vector<KeyPress>& decoded = console.decoded;
+        std::vector<KeyPress>& decoded = console().decoded;
         decoded.clear();
         limitNextWait();
-        switch (waitForInput(keyWaitMs(console.decoder), bytes)) {
+        switch (waitForInput(keyWaitMs(console().decoder), bytes)) {
         case InputWait::breakKey: return KeyRead::breakKey;
         case InputWait::deadline: return KeyRead::deadline;
         case InputWait::continued: return KeyRead::continued;
         case InputWait::woken: break;
-        case InputWait::timeout: flushPendingKeys(console.decoder, decoded); break;
+        case InputWait::timeout: flushPendingKeys(console().decoder, decoded); break;
         case InputWait::endOfInput:
-            console.inputEnded = true;
-            flushPendingKeys(console.decoder, decoded);
+            console().inputEnded = true;
+            flushPendingKeys(console().decoder, decoded);
             break;
         case InputWait::data:
             noteInputCame();
             for (const char c : bytes)
-                feedKeyByte(console.decoder, static_cast<unsigned char>(c), decoded);
+                feedKeyByte(console().decoder, static_cast<unsigned char>(c), decoded);
             break;
         }
         // One by one: a range inserted into the empty queue takes a fresh
@@ -291,17 +289,17 @@ KeyRead readTerminalKey(KeyPress& key) {
 }
 
 void discardTypedAhead() {
-    if (console.mode == InputMode::lines) return;
+    if (console().mode == InputMode::lines) return;
     discardTerminalInput();
-    console.decoder.pending.clear();
-    console.decoder.afterCarriageReturn = false;
-    dropPendingCallerBytes(console.charset);
-    console.keys.clear();
-    console.keysDropped = false;
+    console().decoder.pending.clear();
+    console().decoder.afterCarriageReturn = false;
+    dropPendingCallerBytes(console().charset);
+    console().keys.clear();
+    console().keysDropped = false;
 }
 
 std::string readAnswerLine(std::string_view operation, std::string_view start) {
-    switch (console.mode) {
+    switch (console().mode) {
     case InputMode::editedKeys: return editLineOnScreen(operation, start);
     case InputMode::silentKeys: return editLineSilently(operation, start);
     case InputMode::lines: break;
@@ -313,9 +311,9 @@ std::string readAnswerLine(std::string_view operation, std::string_view start) {
 
 void waitForKey() {
     honourPendingBreak();
-    if (console.mode == InputMode::lines) {
+    if (console().mode == InputMode::lines) {
         for (;;) {
-            switch (takeRedirectedKey(console.redirected, console.inputEnded)) {
+            switch (takeRedirectedKey(console().redirected, console().inputEnded)) {
             case TakeStatus::taken: return;
             case TakeStatus::endOfInput: endProgram();
             case TakeStatus::needMore:

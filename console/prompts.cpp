@@ -23,8 +23,8 @@ void showPrompt(std::string_view prompt, std::string_view ending) {
     // A prompt starts where the cursor is: no line break goes before it.
     showWrapped(prompt);
     showWrapped(ending);
-    console.promptShown = prompt;
-    console.promptShown += ending;
+    console().promptShown = prompt;
+    console().promptShown += ending;
 }
 
 void showRedoFromStart(LineVerdict verdict) {

@@ -1,15 +1,12 @@
 #include "console/redirected.hpp"
 
-#include "console/editor/limits.hpp"
+#include "console/editor/keys.hpp"
+#include "console/editor/line_editor.hpp"
 #include "console/editor/text.hpp"
 
 namespace mvgen {
 
 namespace {
-
-// Enough raw bytes to fill an answer: every byte kept adds at least one byte
-// to it, and a character is at most four bytes long.
-constexpr std::size_t rawLineLimit = maxAnswerBytes + 4;
 
 std::string_view unconsumed(const RedirectedInput& input) {
     return std::string_view(input.buffer).substr(input.offset);
@@ -32,36 +29,40 @@ void skipLineFeedOfCrLf(RedirectedInput& input) {
     input.afterCarriageReturn = false;
 }
 
+void typeKeys(RedirectedInput& input) {
+    for (const KeyPress& key : input.keys) (void)applyKey(input.editor, key);
+    input.keys.clear();
+}
+
+// Types the bytes of a line, as a terminal's keys. The dropped control
+// bytes are gone before the keys are decoded, so the bytes around one join
+// as they would when read from a stream.
+void typeLineBytes(RedirectedInput& input, std::string_view bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isControlByte(byte) && byte != '\t') continue;
+        feedKeyByte(input.decoder, byte, input.keys);
+        typeKeys(input);
+    }
+}
+
+// The line typed so far, as the answer; the next line starts empty.
+void endLine(RedirectedInput& input, std::string& line) {
+    flushPendingKeys(input.decoder, input.keys);
+    typeKeys(input);
+    line = input.editor.text;
+    input.editor.text.clear();
+    input.editor.lengths.clear();
+    input.editor.position = 0;
+}
+
 }  // namespace
 
 std::string cleanRedirectedLine(std::string_view raw, TextRules rules) {
-    // The dropped control bytes are gone before characters are counted, so
-    // the bytes around one join as they would when read from a stream.
-    std::string kept;
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!isControlByte(byte) || byte == '\t') kept += c;
-        // Each kept byte adds at least one byte to the answer.
-        if (kept.size() >= rawLineLimit) break;
-    }
+    RedirectedInput input(rules);
+    typeLineBytes(input, raw);
     std::string line;
-    std::size_t characters = 0;
-    for (std::size_t offset = 0; offset < kept.size();) {
-        if (kept[offset] == '\t') {
-            for (std::size_t blanks = tabBlanks(characters); blanks > 0; --blanks) {
-                if (!fitsInAnswer(line.size(), 1)) return line;
-                line += ' ';
-                ++characters;
-            }
-            ++offset;
-            continue;
-        }
-        const std::size_t length = characterAt(rules, kept, offset).length;
-        if (!fitsInAnswer(line.size(), length)) return line;
-        line += std::string_view(kept).substr(offset, length);
-        ++characters;
-        offset += length;
-    }
+    endLine(input, line);
     return line;
 }
 
@@ -79,13 +80,7 @@ TakeStatus takeRedirectedLine(RedirectedInput& input, bool inputEnded, std::stri
     const std::size_t end = rest.find_first_of("\r\n");
     const std::string_view piece = rest.substr(0, end);
     if (!piece.empty()) input.lineStarted = true;
-    // Control bytes are dropped at once, and a long line stops growing once
-    // it holds more than an answer can keep, so memory stays bounded.
-    for (const char c : piece) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((isControlByte(byte) && byte != '\t') || input.line.size() >= rawLineLimit) continue;
-        input.line += c;
-    }
+    typeLineBytes(input, piece);
     if (end == std::string_view::npos) {
         consume(input, rest.size());
         if (!inputEnded) return TakeStatus::needMore;
@@ -95,8 +90,7 @@ TakeStatus takeRedirectedLine(RedirectedInput& input, bool inputEnded, std::stri
         input.afterCarriageReturn = rest[end] == '\r';
         consume(input, end + 1);
     }
-    line = cleanRedirectedLine(input.line);
-    input.line.clear();
+    endLine(input, line);
     input.lineStarted = false;
     return TakeStatus::taken;
 }

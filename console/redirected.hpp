@@ -6,25 +6,37 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/editor/keys.hpp"
+#include "console/editor/line_editor.hpp"
 #include "console/editor/text.hpp"
 
 namespace mvgen {
 
 // Makes one line of redirected input an answer, as typing it would: control
-// bytes other than TAB are dropped, a TAB becomes blanks up to the next
-// multiple of 8 characters, and at most 255 bytes are kept, never splitting
-// a character. The rules say what a character is.
-std::string cleanRedirectedLine(std::string_view raw, TextRules rules = TextRules::utf8Columns);
+// bytes other than TAB are dropped, and the rest go key by key into a line
+// editor, by the run's rules, as the keys typed at a terminal do. So a TAB
+// types blanks up to the next multiple of 8 characters, and a character
+// that would take the answer past 255 bytes is refused while a shorter one
+// after it may still fit.
+std::string cleanRedirectedLine(std::string_view raw, TextRules rules);
 
-// Redirected bytes not yet consumed, and the line end in progress.
+// Redirected bytes not yet consumed, and the line in progress. The rules are
+// the run's, the same as for typed answers: there is no default.
 struct RedirectedInput {
-    std::string buffer;                        // bytes read but not yet consumed
-    std::size_t offset = 0;                    // start of the unconsumed bytes in `buffer`
-    std::string line;                          // the current line so far, control bytes dropped
-    bool afterCarriageReturn = false;          // an LF now still belongs to that CR
-    bool lineStarted = false;                  // some byte of the current line was read
-    TextRules rules = TextRules::utf8Columns;  // what a character is
+    explicit RedirectedInput(TextRules textRules)
+        : rules(textRules), decoder(textRules), editor(textRules) {}
+    std::string buffer;                // bytes read but not yet consumed
+    std::size_t offset = 0;            // start of the unconsumed bytes in `buffer`
+    bool afterCarriageReturn = false;  // an LF now still belongs to that CR
+    bool lineStarted = false;          // some byte of the current line was read
+    TextRules rules;                   // what a character is
+    // The current line so far, typed key by key: it never holds more than
+    // an answer can, however long the line.
+    KeyDecoder decoder;
+    LineEditor editor;
+    std::vector<KeyPress> keys;  // the keys of the latest byte
 };
 
 // Adds bytes that were read.

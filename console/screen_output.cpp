@@ -26,7 +26,7 @@ namespace {
 
 // Keys are watched while output is written when they come from a terminal.
 InputWatch outputWatch() {
-    return console.mode != InputMode::lines && !console.inputEnded ? InputWatch::keys
+    return console().mode != InputMode::lines && !console().inputEnded ? InputWatch::keys
                                                                    : InputWatch::none;
 }
 
@@ -40,21 +40,21 @@ void writeOutputSoFar() {
         const OutputEnd end = writeOutput(rest, outputWatch());
         if (end == OutputEnd::inputWaiting && !takeKeysTypedMeanwhile()) continue;
         if (end == OutputEnd::inputWaiting || end == OutputEnd::breakSignal) {
-            console.breakTyped = true;
+            console().breakTyped = true;
             discardTerminalOutput();
         }
         break;
     }
-    console.output.clear();
+    console().output.clear();
 }
 
 void showClear() {
-    appendClearScreen(console.screen, console.output);
-    if (console.mode == InputMode::editedKeys) recordClear(console.shown);
+    appendClearScreen(console().screen, console().output);
+    if (console().mode == InputMode::editedKeys) recordClear(console().shown);
 }
 
 void showByWritingRule(std::string_view text) {
-    appendByWritingRule(console.screen, text, console.output);
+    appendByWritingRule(console().screen, text, console().output);
     noteShown(ShownWrite::byWritingRule, text);
 }
 
@@ -63,25 +63,25 @@ void showByWritingRule(std::string_view text) {
 namespace console_internal {
 
 void flushOutput() {
-    sendHeldBlanks(console.screen, console.output);
+    sendHeldBlanks(console().screen, console().output);
     writeOutputSoFar();
 }
 
 void keepOutputBounded() {
-    if (console.output.size() >= outputFlushSize) writeOutputSoFar();
+    if (console().output.size() >= outputFlushSize) writeOutputSoFar();
 }
 
 void noteShown(ShownWrite kind, std::string_view text) {
-    if (console.mode == InputMode::editedKeys) recordWrite(console.shown, kind, text);
+    if (console().mode == InputMode::editedKeys) recordWrite(console().shown, kind, text);
 }
 
 void showWrapped(std::string_view text) {
-    appendWrapped(console.screen, text, console.output);
+    appendWrapped(console().screen, text, console().output);
     noteShown(ShownWrite::wrapped, text);
 }
 
 void showLineBreak() {
-    appendLineBreak(console.screen, console.output);
+    appendLineBreak(console().screen, console().output);
     noteShown(ShownWrite::lineBreak);
 }
 

@@ -2,6 +2,7 @@
 // formats have; the message names the problem and never quotes the file
 // (it holds the caller's password); LF and CR LF line ends read alike.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,9 +21,7 @@ constexpr int mostLines = 52;
 constexpr int largestNumber = 99'999;
 
 bool printable(const std::string& text) {
-    for (const char c : text)
-        if (c < ' ' || c > '~') return false;
-    return true;
+    return std::ranges::all_of(text, [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 bool sameReading(const mvgen::DropFileReading& a, const mvgen::DropFileReading& b) {

@@ -57,7 +57,7 @@ void requireWellFormed(const mvgen::KeyPress& press) {
 // and a flush happens only when the timeout ran out with a key pending.
 std::vector<mvgen::KeyPress> decodeInPieces(const std::vector<Piece>& pieces,
                                             mvgen::ByteMarking marking) {
-    mvgen::KeyDecoder decoder;
+    mvgen::KeyDecoder decoder{mvgen::TextRules::utf8Columns};
     decoder.marking = marking;
     std::vector<mvgen::KeyPress> keys;
     for (const Piece& piece : pieces) {
@@ -85,7 +85,7 @@ std::vector<mvgen::KeyPress> decodeInPieces(const std::vector<Piece>& pieces,
 std::vector<mvgen::KeyPress> decodeAtOnce(const std::string& stream,
                                           const std::vector<std::size_t>& pauses,
                                           mvgen::ByteMarking marking) {
-    mvgen::KeyDecoder decoder;
+    mvgen::KeyDecoder decoder{mvgen::TextRules::utf8Columns};
     decoder.marking = marking;
     std::vector<mvgen::KeyPress> keys;
     std::size_t nextPause = 0;

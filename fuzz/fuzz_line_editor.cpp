@@ -332,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int c = 0; c < screen.column - 1 + (screen.pendingWrap ? 1 : 0); ++c)
         terminal.put(promptCell);
 
-    mvgen::LineEditor editor;
+    mvgen::LineEditor editor{mvgen::TextRules::utf8Columns};
     mvgen::LineView view = mvgen::startLineView(screen);
     std::string out;
     requireScreenShowsLine(terminal, editor, view);

@@ -57,7 +57,7 @@ std::vector<Outcome> readPlainly(std::string_view stream,
         if (operation == Operation::line) {
             const std::size_t end = std::min(stream.find_first_of("\r\n", at), stream.size());
             outcomes.push_back({mvgen::TakeStatus::taken,
-                                mvgen::cleanRedirectedLine(stream.substr(at, end - at))});
+                                mvgen::cleanRedirectedLine(stream.substr(at, end - at), mvgen::TextRules::utf8Columns)});
             if (end == stream.size()) {
                 at = end;
             } else {
@@ -79,7 +79,7 @@ std::vector<Outcome> readPlainly(std::string_view stream,
 // for them, the end of input once the reads are used up.
 std::vector<Outcome> readInPieces(std::string_view stream, const std::vector<std::size_t>& reads,
                                   const std::vector<Operation>& operations) {
-    mvgen::RedirectedInput input;
+    mvgen::RedirectedInput input{mvgen::TextRules::utf8Columns};
     std::vector<Outcome> outcomes;
     std::size_t fed = 0;
     std::size_t nextRead = 0;
@@ -102,7 +102,9 @@ std::vector<Outcome> readInPieces(std::string_view stream, const std::vector<std
                                  : mvgen::takeRedirectedKey(input, ended);
             // What waits unread never grows past what one answer needs
             // beyond the read itself.
-            require(input.line.size() <= mvgen::maxAnswerBytes + 4, "a long line stops growing");
+            require(input.editor.text.size() <= mvgen::maxAnswerBytes &&
+                        input.decoder.pending.size() <= 4,
+                    "a long line stops growing");
             if (outcome.status == mvgen::TakeStatus::needMore) {
                 require(!ended, "after the end of input nothing is awaited");
                 readMore();
@@ -130,9 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string stream = provider.ConsumeRemainingBytesAsString();
 
     // A line of its own, cleaned.
-    const std::string cleaned = mvgen::cleanRedirectedLine(stream);
+    const std::string cleaned = mvgen::cleanRedirectedLine(stream, mvgen::TextRules::utf8Columns);
     requireClean(cleaned);
-    require(mvgen::cleanRedirectedLine(cleaned) == cleaned, "a clean line stays as it is");
+    require(mvgen::cleanRedirectedLine(cleaned, mvgen::TextRules::utf8Columns) == cleaned, "a clean line stays as it is");
 
     const std::vector<Outcome> plain = readPlainly(stream, operations);
     require(readInPieces(stream, reads, operations) == plain,

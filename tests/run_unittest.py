@@ -24,12 +24,13 @@ def main(argv):
     result = program.result
     if not result.wasSuccessful():
         return 1
+    # A class skipped in its set-up counts as a skip but runs no test.
+    if result.skipped:
+        print("skipped: %d" % len(result.skipped), file=sys.stderr)
+        return SKIPPED
     if result.testsRun == 0:
         print("no test ran", file=sys.stderr)
         return 1
-    if result.skipped:
-        print("skipped: %d of %d" % (len(result.skipped), result.testsRun), file=sys.stderr)
-        return SKIPPED
     return 0
 
 

@@ -81,9 +81,12 @@ deb=$(tools/build-package 2>"$work/build-package.log") || {
 }
 [ -f "$deb" ] || fail "tools/build-package printed '$deb', which is no file"
 echo "built $deb"
-echo "-- lintian $deb"
+# The whole upload: the package, its debug symbols' package and the build's
+# record.
+changes=${deb%.deb}.changes
+echo "-- lintian $changes"
 # lintian says so when it runs as root (as CI does); that line is no finding.
-lintian "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' >"$work/lintian.log" || true
+lintian "$changes" 2>&1 | grep -vx 'running with root privileges is not recommended!' >"$work/lintian.log" || true
 if [ -s "$work/lintian.log" ]; then
     cat "$work/lintian.log" >&2
     fail "lintian printed the lines above"

@@ -88,10 +88,11 @@ enum class ByteMarking : std::uint8_t { none, breakAndFF };
 
 // What the decoder has seen of a key that is not complete yet.
 struct KeyDecoder {
+    explicit KeyDecoder(TextRules textRules) : rules(textRules) {}
     std::string pending;
     // Bytes from 0x80 up form UTF-8 characters, or (singleByte) are each a
-    // character of their own.
-    TextRules rules = TextRules::utf8Columns;
+    // character of their own: the run's rules, as for every answer.
+    TextRules rules;
     // The key sequences of the terminal's entry; null for none.
     const TerminalCapabilities* terminal = nullptr;
     // The caller's character set, turned into the locale's before the

@@ -17,11 +17,12 @@ namespace mvgen {
 enum class EditMode { overtype, insert };
 
 struct LineEditor {
+    explicit LineEditor(TextRules textRules) : rules(textRules) {}
     std::string text;                   // the line's bytes
     std::vector<std::uint8_t> lengths;  // byte length of each character
     std::size_t position = 0;           // edit position, in characters
     EditMode mode = EditMode::overtype;
-    TextRules rules = TextRules::utf8Columns;  // how the bytes form characters
+    TextRules rules;  // how the bytes form characters: the run's, as for every answer
 };
 
 enum class EditOutcome {

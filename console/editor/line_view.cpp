@@ -629,12 +629,11 @@ void drawOnARowOfItsOwn(LineView& view, const LineEditor& editor, std::string& o
 }  // namespace
 
 LineView startLineView(const ScreenModel& screen) {
-    LineView view;
+    LineView view(screen.rules);
     view.capabilities = screen.capabilities;
     view.width = screen.width;
     view.lastColumn = screen.lastColumn;
     view.widthIsTerminals = screen.widthIsTerminals;
-    view.rules = screen.rules;
     view.startCell = screen.pendingWrap ? view.width : screen.column - 1;
     view.cursorCell = view.startCell;
     // Where the terminal went on to the next row, that row exists.

@@ -21,11 +21,12 @@ namespace mvgen {
 // starts in a row's last cell (that cell stays blank); a combining
 // character takes none of its own.
 struct LineView {
+    explicit LineView(TextRules textRules) : rules(textRules) {}
     std::reference_wrapper<const TerminalCapabilities> capabilities = noCapabilities();
     int width = screenWidth;
     LastColumn lastColumn = LastColumn::waits;  // as the screen model's: never unknown
     bool widthIsTerminals = true;               // as the screen model's
-    TextRules rules = TextRules::utf8Columns;
+    TextRules rules;                            // as the screen model's
     int startCell = 0;
     int cursorCell = 0;        // logical cell of the cursor
     bool pendingWrap = false;  // the cursor waits in the last column of the row before

@@ -2,6 +2,7 @@
 and what a wrong command line gets."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -9,7 +10,7 @@ import unittest
 
 from mvgen_run import BINARY, MEMBER_GATE, VENDOR_GATE, interview, run, seconds
 
-USAGE_START = b"Usage: mvgen [--from FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
+USAGE_START = b"Usage: mvgen [--from=FORM] [--idle-limit=SECONDS] [--call-limit=SECONDS]\n"
 
 
 def forms_of_a_run(gate):
@@ -66,6 +67,10 @@ class CommandLine(unittest.TestCase):
                 self.assertTrue(done.stdout.startswith(USAGE_START), done.stdout)
                 self.assertIn(b"\nExit status:\n", done.stdout)
                 self.assertIn(b"mvgen(1)", done.stdout)
+                # One notation in the list: a value joined by "=", the
+                # FILE... of --check being operands.
+                spaced = re.findall(rb"^ +(?:-\w, )?(--[a-z0-9-]+ [A-Z]+)", done.stdout, re.M)
+                self.assertEqual(spaced, [b"--check FILE"], done.stdout)
         for arguments in (["--version"], ["-V"]):
             done = self.directory.run(*arguments)
             self.assertEqual((done.returncode, done.stderr), (0, b""))

@@ -110,8 +110,7 @@ TEST(CallerCharset, KnownSetsAndWhenNothingIsConverted) {
 // one character key, and a marked 0xFF (PARMRK) is CP437's 0xFF.
 TEST(CallerCharset, KeysDecodeFromTheCallersSet) {
     Opened cp437("CP437", "UTF-8");
-    KeyDecoder decoder;
-    decoder.rules = TextRules::utf8Cells;
+    KeyDecoder decoder{TextRules::utf8Cells};
     decoder.charset = &cp437.charset;
     decoder.marking = ByteMarking::breakAndFF;
     std::vector<KeyPress> keys;

@@ -50,7 +50,7 @@ std::vector<std::string> names(const std::vector<KeyPress>& keys) {
 // Feeds the bytes one by one and lets the timeout pass at the end.
 std::vector<std::string> decode(std::string_view bytes, bool flush = true,
                                 ByteMarking marking = ByteMarking::none) {
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     decoder.marking = marking;
     std::vector<KeyPress> keys;
     for (const char c : bytes) feedKeyByte(decoder, static_cast<unsigned char>(c), keys);
@@ -173,7 +173,7 @@ TEST(KeyDecoding, PlainBytes) {
     EXPECT_EQ(decode("\n\r\t\b\x7f\x03\x1c"),
               (Names{"0x0a", "0x0d", "0x09", "0x08", "0x7f", "0x03", "0x1c"}));
     EXPECT_EQ(decode(std::string(1, '\0')), Names{"0x00"});
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     std::vector<KeyPress> keys;
     feedKeyByte(decoder, '\r', keys);
     ASSERT_EQ(keys.size(), 1U);
@@ -206,7 +206,7 @@ TEST(KeyDecoding, LineFeedOrNulRightBehindCarriageReturnEndsThatEnter) {
     }
     // The CR's Enter is complete at once; the LF that comes after the
     // timeout is a key of its own.
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     std::vector<KeyPress> keys;
     feedKeyByte(decoder, '\r', keys);
     EXPECT_EQ(names(keys), Names{"0x0d"});
@@ -218,7 +218,7 @@ TEST(KeyDecoding, LineFeedOrNulRightBehindCarriageReturnEndsThatEnter) {
 }
 
 TEST(KeyDecoding, LoneEscapeAfterTheTimeout) {
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     std::vector<KeyPress> keys;
     feedKeyByte(decoder, 0x1B, keys);
     EXPECT_TRUE(keys.empty());
@@ -281,7 +281,7 @@ TEST(KeyDecoding, EntryKeysWin) {
         {nullptr, "\x1bqz", {"esc", "q", "z"}},
     };
     for (const Case& c : cases) {
-        KeyDecoder decoder;
+        KeyDecoder decoder{TextRules::utf8Columns};
         decoder.terminal = c.terminal;
         std::vector<KeyPress> keys;
         for (const char b : c.bytes) feedKeyByte(decoder, static_cast<unsigned char>(b), keys);
@@ -291,7 +291,7 @@ TEST(KeyDecoding, EntryKeysWin) {
 }
 
 TEST(KeyDecoding, SingleByteLocaleTakesEveryByteAsACharacter) {
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     decoder.rules = TextRules::singleByte;
     std::vector<KeyPress> keys;
     for (const char b : std::string_view("Jos\xE9\xC3\xA9")) {
@@ -319,7 +319,7 @@ TEST(KeyDecoding, TornSequences) {
     EXPECT_EQ(decode("\x1b[[\r"), (Names{"unknown", "0x0d"}));
     EXPECT_EQ(decode("\x1b[\xC3\xA9"), (Names{"unknown", "char:\xC3\xA9"}));
     // Torn by a timeout in the middle: the rest are plain keys.
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     std::vector<KeyPress> keys;
     feedKeyByte(decoder, 0x1B, keys);
     feedKeyByte(decoder, '[', keys);
@@ -332,7 +332,7 @@ TEST(KeyDecoding, EndlessSequencesStayBounded) {
     // A hostile stream: ESC [ and then parameter bytes without end. The
     // sequence is consumed whole when its final byte arrives, and the
     // decoder's memory does not grow with it.
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     std::vector<KeyPress> keys;
     feedKeyByte(decoder, 0x1B, keys);
     feedKeyByte(decoder, '[', keys);
@@ -384,7 +384,7 @@ TEST(KeyDecoding, Utf8CharactersWhole) {
     EXPECT_EQ(decode("\xF0\x9F\x98\x80"), Names{"char:\xF0\x9F\x98\x80"});
     EXPECT_EQ(decode("a\xC3\xA9z"), (Names{"a", "char:\xC3\xA9", "z"}));
     EXPECT_EQ(decode("\xF4\x8F\xBF\xBF"), Names{"char:\xF4\x8F\xBF\xBF"});  // U+10FFFF
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     std::vector<KeyPress> keys;
     for (const char c : std::string_view("\xE2\x82\xAC")) {
         feedKeyByte(decoder, static_cast<unsigned char>(c), keys);
@@ -415,7 +415,7 @@ TEST(KeyDecoding, InvalidBytesEachAKey) {
     EXPECT_EQ(decode("\xC3\x1b[A"), (Names{"0xc3", "up"}));
     // Unfinished at the timeout: each byte a key.
     EXPECT_EQ(decode("\xF0\x9F\x98"), (Names{"0xf0", "0x9f", "0x98"}));
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     std::vector<KeyPress> keys;
     feedKeyByte(decoder, 0xC3, keys);
     EXPECT_TRUE(keyPending(decoder));
@@ -483,7 +483,7 @@ TEST(KeyDecoding, OneByteAtATimeGivesTheSameKeysAsChunks) {
         const std::string stream = mixedStream(random);
         const Names whole = decode(stream);
 
-        KeyDecoder decoder;
+        KeyDecoder decoder{TextRules::utf8Columns};
         std::vector<KeyPress> keys;
         std::size_t offset = 0;
         std::uniform_int_distribution<std::size_t> chunk(1, 9);
@@ -522,7 +522,7 @@ TEST(KeyDecoding, EveryByteStreamDecodesToKeysThatCoverIt) {
         std::string stream;
         for (int i = 0; i < 400; ++i) stream += static_cast<char>(byte(random));
         stream.erase(std::remove(stream.begin(), stream.end(), '\x1b'), stream.end());
-        KeyDecoder decoder;
+        KeyDecoder decoder{TextRules::utf8Columns};
         std::vector<KeyPress> keys;
         for (const char c : stream) feedKeyByte(decoder, static_cast<unsigned char>(c), keys);
         flushPendingKeys(decoder, keys);
@@ -572,7 +572,7 @@ TEST(MarkedInput, BreakAndDoubledFFDecodeAndOtherBytesStayAsTheyAre) {
 }
 
 TEST(MarkedInput, BreakKeysAreCtrlBackslashAndTheLineBreakOnly) {
-    KeyDecoder decoder;
+    KeyDecoder decoder{TextRules::utf8Columns};
     decoder.marking = ByteMarking::breakAndFF;
     std::vector<KeyPress> keys;
     for (const char c : std::string("\x1c\xff\x00\x00\x03\x1b[A", 8))
@@ -597,7 +597,7 @@ TEST(KeyWait, LoneEscWaitsLessThan150MsAndSequencesOutlastA100MsPace) {
         {"\x1bO", 101, 10000}, {"\x1b[1;5", 101, 10000}, {"\xc3", 101, 10000},
     };
     for (const Case& c : cases) {
-        KeyDecoder decoder;
+        KeyDecoder decoder{TextRules::utf8Columns};
         std::vector<KeyPress> keys;
         for (const char* b = c.bytes; *b != 0; ++b)
             feedKeyByte(decoder, static_cast<unsigned char>(*b), keys);
@@ -605,7 +605,7 @@ TEST(KeyWait, LoneEscWaitsLessThan150MsAndSequencesOutlastA100MsPace) {
         EXPECT_GE(wait, c.atLeast) << testing::PrintToString(c.bytes);
         EXPECT_LE(wait, c.atMost) << testing::PrintToString(c.bytes);
     }
-    KeyDecoder marked;
+    KeyDecoder marked{TextRules::utf8Columns};
     marked.marking = ByteMarking::breakAndFF;
     std::vector<KeyPress> keys;
     feedKeyByte(marked, 0xFF, keys);

@@ -71,7 +71,7 @@ void type(LineEditor& editor, std::string_view text) {
 
 // A fresh line starts in overtype: a key over a character replaces it.
 TEST(ApplyKey, TypingAndOvertype) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     const EditResult first = press(editor, character("a"));
     EXPECT_EQ(first.outcome, EditOutcome::edited);
     EXPECT_EQ(first.firstChanged, 0U);
@@ -89,7 +89,7 @@ TEST(ApplyKey, TypingAndOvertype) {
 }
 
 TEST(ApplyKey, InsToggles) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     type(editor, "ac");
     press(editor, named(Key::left));
     EXPECT_EQ(press(editor, named(Key::insert)).outcome, EditOutcome::unchanged);
@@ -105,7 +105,7 @@ TEST(ApplyKey, InsToggles) {
 }
 
 TEST(ApplyKey, Backspace) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     EXPECT_EQ(press(editor, backspaceKey).outcome, EditOutcome::unchanged);
     type(editor, "abcd");
     press(editor, named(Key::left));
@@ -124,7 +124,7 @@ TEST(ApplyKey, Backspace) {
 }
 
 TEST(ApplyKey, Del) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     EXPECT_EQ(press(editor, named(Key::del)).outcome, EditOutcome::unchanged);
     type(editor, "abc");
     EXPECT_EQ(press(editor, named(Key::del)).outcome, EditOutcome::unchanged);  // at the end
@@ -138,7 +138,7 @@ TEST(ApplyKey, Del) {
 }
 
 TEST(ApplyKey, LeftRightHomeEnd) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     EXPECT_EQ(press(editor, named(Key::left)).outcome, EditOutcome::unchanged);
     EXPECT_EQ(press(editor, named(Key::home)).outcome, EditOutcome::unchanged);
     EXPECT_EQ(press(editor, named(Key::end)).outcome, EditOutcome::unchanged);
@@ -161,7 +161,7 @@ TEST(ApplyKey, LeftRightHomeEnd) {
 }
 
 TEST(ApplyKey, RightAtTheEndTypesABlank) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     const EditResult blank = press(editor, named(Key::right));
     EXPECT_EQ(blank.outcome, EditOutcome::edited);
     EXPECT_EQ(editor.text, " ");
@@ -173,7 +173,7 @@ TEST(ApplyKey, RightAtTheEndTypesABlank) {
 }
 
 TEST(ApplyKey, EscErasesTheLine) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     EXPECT_EQ(press(editor, named(Key::escape)).outcome, EditOutcome::unchanged);
     type(editor, "hello");
     press(editor, named(Key::left));
@@ -187,13 +187,13 @@ TEST(ApplyKey, EscErasesTheLine) {
 }
 
 TEST(ApplyKey, TabToMultiplesOfEight) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     press(editor, tabKey);
     EXPECT_EQ(editor.text, std::string(8, ' '));
     EXPECT_EQ(editor.position, 8U);
     press(editor, tabKey);
     EXPECT_EQ(editor.position, 16U);
-    LineEditor second;
+    LineEditor second{TextRules::utf8Columns};
     type(second, "abc");
     const EditResult tab = press(second, tabKey);
     EXPECT_EQ(tab.outcome, EditOutcome::edited);
@@ -207,7 +207,7 @@ TEST(ApplyKey, TabToMultiplesOfEight) {
     EXPECT_EQ(second.text, "x       ");
     EXPECT_EQ(second.position, 8U);
     // Positions count characters, not bytes.
-    LineEditor third;
+    LineEditor third{TextRules::utf8Columns};
     type(third, "\xC3\xA9\xC3\xA9");
     press(third, tabKey);
     EXPECT_EQ(third.text, "\xC3\xA9\xC3\xA9      ");
@@ -215,7 +215,7 @@ TEST(ApplyKey, TabToMultiplesOfEight) {
 }
 
 TEST(ApplyKey, TabAtTheLimit) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     type(editor, std::string(252, 'a'));
     const EditResult partial = press(editor, tabKey);
     EXPECT_EQ(partial.outcome, EditOutcome::edited);
@@ -227,7 +227,7 @@ TEST(ApplyKey, TabAtTheLimit) {
 }
 
 TEST(ApplyKey, The255ByteLimit) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     type(editor, std::string(255, 'a'));
     EXPECT_EQ(editor.text.size(), 255U);
     const EditResult refused = press(editor, character("b"));
@@ -251,18 +251,18 @@ TEST(ApplyKey, The255ByteLimit) {
 }
 
 TEST(ApplyKey, MultiByteCharacterThatDoesNotFitWholeIsRefused) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     type(editor, std::string(254, 'a'));
     EXPECT_EQ(press(editor, character("\xC3\xA9")).outcome, EditOutcome::refused);
     EXPECT_EQ(editor.text.size(), 254U);
     EXPECT_EQ(press(editor, character("z")).outcome, EditOutcome::edited);
-    LineEditor euro;
+    LineEditor euro{TextRules::utf8Columns};
     type(euro, std::string(253, 'a'));
     EXPECT_EQ(press(euro, character("\xE2\x82\xAC")).outcome, EditOutcome::refused);
     EXPECT_EQ(press(euro, character("\xC3\xA9")).outcome, EditOutcome::edited);
     EXPECT_EQ(euro.text.size(), 255U);
     // Overtyping a two-byte character by a three-byte one needs one more.
-    LineEditor over;
+    LineEditor over{TextRules::utf8Columns};
     type(over, "\xC3\xA9" + std::string(253, 'a'));
     press(over, named(Key::home));
     EXPECT_EQ(press(over, character("\xE2\x82\xAC")).outcome, EditOutcome::refused);
@@ -272,13 +272,13 @@ TEST(ApplyKey, MultiByteCharacterThatDoesNotFitWholeIsRefused) {
 
 TEST(ApplyKey, ControlBytesNeverEnterTheLine) {
     for (int b = 0; b < 0x20; ++b) {
-        LineEditor editor;
+        LineEditor editor{TextRules::utf8Columns};
         type(editor, "ab");
         press(editor, byte(static_cast<unsigned char>(b)));
         for (const char c : editor.text)
             EXPECT_FALSE(isControlByte(static_cast<unsigned char>(c))) << b;
     }
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     type(editor, "ab");
     for (const int b : {0x00, 0x02, 0x04, 0x06, 0x07, 0x0A, 0x0C, 0x0E, 0x1A, 0x1B, 0x1C, 0x1F}) {
         EXPECT_EQ(press(editor, byte(static_cast<unsigned char>(b))).outcome,
@@ -317,7 +317,7 @@ TEST(StartLine, StartsAsIfTypedWithTheCursorAtTheEndInOvertype) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LineEditor editor;
+        LineEditor editor{TextRules::utf8Columns};
         EXPECT_EQ(startLine(editor, c.start).outcome,
                   c.text.empty() ? EditOutcome::unchanged : EditOutcome::edited);
         expectInvariants(editor);
@@ -326,7 +326,7 @@ TEST(StartLine, StartsAsIfTypedWithTheCursorAtTheEndInOvertype) {
         EXPECT_EQ(editor.mode, EditMode::overtype);
     }
     // The keys act on it as on a typed line: Home and a letter overtype.
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     startLine(editor, "Lakeview");
     press(editor, named(Key::home));
     press(editor, character("M"));
@@ -334,7 +334,7 @@ TEST(StartLine, StartsAsIfTypedWithTheCursorAtTheEndInOvertype) {
 }
 
 TEST(ApplyKey, EnterAndCtrlC) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     type(editor, "abc");
     press(editor, named(Key::home));
     EXPECT_EQ(press(editor, enterKey).outcome, EditOutcome::lineEnded);
@@ -344,7 +344,7 @@ TEST(ApplyKey, EnterAndCtrlC) {
 }
 
 TEST(ApplyKey, Utf8CharacterIsOnePosition) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     type(editor, "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x90\x80z");
     EXPECT_EQ(characterTotal(editor), 5U);
     EXPECT_EQ(editor.position, 5U);
@@ -366,7 +366,7 @@ TEST(ApplyKey, Utf8CharacterIsOnePosition) {
 }
 
 TEST(ApplyKey, ExtraKeysCtrlKAndCtrlU) {
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     type(editor, "abcdef");
     press(editor, named(Key::left));
     press(editor, named(Key::left));
@@ -639,9 +639,9 @@ private:
     std::string prompt_;
     int promptRow_;
     std::vector<std::string> above_;
-    LineEditor editor_;
-    LineView view_;
-    KeyDecoder decoder_;
+    LineEditor editor_{TextRules::utf8Columns};
+    LineView view_{TextRules::utf8Columns};
+    KeyDecoder decoder_{TextRules::utf8Columns};
     std::string last_;
     std::string log_;
 };

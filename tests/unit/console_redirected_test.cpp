@@ -49,53 +49,54 @@ TEST(CleanRedirectedLine, Table) {
         {"\x80\x9F\xA0\xFF", "\x80\x9F\xA0\xFF"},
     };
     for (const CleanCase& c : cases) {
-        EXPECT_EQ(cleanRedirectedLine(c.raw), c.clean) << "[" << c.raw << "]";
+        EXPECT_EQ(cleanRedirectedLine(c.raw, TextRules::utf8Columns), c.clean) << "[" << c.raw << "]";
     }
 }
 
 TEST(CleanRedirectedLine, NulBytesAreDropped) {
     const std::string raw("a\0b\0", 4);
-    EXPECT_EQ(cleanRedirectedLine(raw), "ab");
+    EXPECT_EQ(cleanRedirectedLine(raw, TextRules::utf8Columns), "ab");
 }
 
 TEST(CleanRedirectedLine, KeepsAtMost255Bytes) {
-    EXPECT_EQ(cleanRedirectedLine(std::string(255, 'a')), std::string(255, 'a'));
-    EXPECT_EQ(cleanRedirectedLine(std::string(300, 'a')), std::string(255, 'a'));
-    EXPECT_EQ(cleanRedirectedLine(std::string(100000, 'a')), std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(255, 'a'), TextRules::utf8Columns), std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(300, 'a'), TextRules::utf8Columns), std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(100000, 'a'), TextRules::utf8Columns), std::string(255, 'a'));
     // Dropped control bytes do not count towards the limit.
     std::string mixed;
     for (int i = 0; i < 300; ++i) mixed += "a\x01";
-    EXPECT_EQ(cleanRedirectedLine(mixed), std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(mixed, TextRules::utf8Columns), std::string(255, 'a'));
     // A TAB near the end fills up to the limit only.
-    EXPECT_EQ(cleanRedirectedLine(std::string(250, 'a') + "\tb"), std::string(250, 'a') + "     ");
-    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\tb"), std::string(254, 'a') + " ");
+    EXPECT_EQ(cleanRedirectedLine(std::string(250, 'a') + "\tb", TextRules::utf8Columns), std::string(250, 'a') + "     ");
+    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\tb", TextRules::utf8Columns), std::string(254, 'a') + " ");
 }
 
 TEST(CleanRedirectedLine, NeverSplitsACharacter) {
     // 254 bytes and a two-byte character: it does not fit whole.
-    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\xC3\xA9"), std::string(254, 'a'));
-    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + "\xC3\xA9"),
+    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\xC3\xA9", TextRules::utf8Columns), std::string(254, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + "\xC3\xA9", TextRules::utf8Columns),
               std::string(253, 'a') + "\xC3\xA9");
-    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro), std::string(253, 'a'));
-    EXPECT_EQ(cleanRedirectedLine(std::string(252, 'a') + euro + "b"),
+    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro, TextRules::utf8Columns), std::string(253, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(252, 'a') + euro + "b", TextRules::utf8Columns),
               std::string(252, 'a') + euro);
-    EXPECT_EQ(cleanRedirectedLine(std::string(252, 'a') + "\xF0\x9F\x98\x80"),
+    EXPECT_EQ(cleanRedirectedLine(std::string(252, 'a') + "\xF0\x9F\x98\x80", TextRules::utf8Columns),
               std::string(252, 'a'));
-    // Nor does a smaller character after the one that did not fit.
-    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro + "b"), std::string(253, 'a'));
+    // A smaller character after the one refused still fits, as when typed.
+    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro + "b", TextRules::utf8Columns),
+              std::string(253, 'a') + "b");
     // Only euros: 85 of them are 255 bytes.
     std::string euros;
     for (int i = 0; i < 100; ++i) euros += euro;
-    EXPECT_EQ(cleanRedirectedLine(euros), euros.substr(0, 255));
+    EXPECT_EQ(cleanRedirectedLine(euros, TextRules::utf8Columns), euros.substr(0, 255));
     // Two-byte characters: 127 of them, 254 bytes.
     std::string accents;
     for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
-    EXPECT_EQ(cleanRedirectedLine(accents), accents.substr(0, 254));
+    EXPECT_EQ(cleanRedirectedLine(accents, TextRules::utf8Columns), accents.substr(0, 254));
 }
 
 // Takes every line from an input that has ended, and the status at the end.
 std::vector<std::string> allLines(std::string_view bytes) {
-    RedirectedInput input;
+    RedirectedInput input{TextRules::utf8Columns};
     addRedirectedBytes(input, bytes);
     std::vector<std::string> lines;
     std::string line;
@@ -139,7 +140,7 @@ TEST(TakeRedirectedLine, LinesAreCleaned) {
 }
 
 TEST(TakeRedirectedLine, WaitsForMoreUntilTheInputEnds) {
-    RedirectedInput input;
+    RedirectedInput input{TextRules::utf8Columns};
     std::string line = "untouched";
     EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::needMore);
     addRedirectedBytes(input, "ab");
@@ -158,7 +159,7 @@ TEST(TakeRedirectedLine, WaitsForMoreUntilTheInputEnds) {
 }
 
 TEST(TakeRedirectedLine, CrLfSplitAcrossTwoReads) {
-    RedirectedInput input;
+    RedirectedInput input{TextRules::utf8Columns};
     std::string line;
     addRedirectedBytes(input, "abc\r");
     EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
@@ -174,7 +175,7 @@ TEST(TakeRedirectedLine, CrLfSplitAcrossTwoReads) {
 }
 
 TEST(TakeRedirectedLine, CrThenAnotherLineNotAnLf) {
-    RedirectedInput input;
+    RedirectedInput input{TextRules::utf8Columns};
     std::string line;
     addRedirectedBytes(input, "abc\r");
     EXPECT_EQ(takeRedirectedLine(input, false, line), TakeStatus::taken);
@@ -190,7 +191,7 @@ TEST(TakeRedirectedLine, SplitAtEveryByteGivesTheSameLines) {
     const std::string stream = "a\r\nb\n\rc\r\r\nd\te\x01\xC3\xA9\r\n\nlast";
     const Lines whole = allLines(stream);
     EXPECT_EQ(whole, (Lines{"a", "b", "", "c", "", "d       e\xC3\xA9", "", "last"}));
-    RedirectedInput input;
+    RedirectedInput input{TextRules::utf8Columns};
     Lines lines;
     std::string line;
     std::size_t fed = 0;
@@ -208,14 +209,15 @@ TEST(TakeRedirectedLine, HugeLineKeepsMemoryBounded) {
     // 100,000 bytes without a line end, read in the console's chunks of 4096:
     // the line kept so far never grows past what an answer can hold.
     const std::string huge = std::string(100000, 'x') + "\nnext\n";
-    RedirectedInput input;
+    RedirectedInput input{TextRules::utf8Columns};
     std::string line;
     std::size_t fed = 0;
     Lines lines;
     for (int guard = 0; guard < 1000 && lines.size() < 2; ++guard) {
         const TakeStatus status = takeRedirectedLine(input, fed == huge.size(), line);
-        EXPECT_LE(input.line.size(), 260U);
-        EXPECT_LE(input.line.capacity(), 1024U);
+        EXPECT_LE(input.editor.text.size(), 255U);
+        EXPECT_LE(input.editor.text.capacity(), 1024U);
+        EXPECT_LE(input.decoder.pending.size(), 4U);
         EXPECT_LE(input.buffer.size(), 4096U);
         if (status == TakeStatus::taken) lines.push_back(line);
         if (status == TakeStatus::needMore) {
@@ -284,7 +286,7 @@ TEST(TakeRedirectedKey, AKeyIsOneCharacterOrOneLineEnd) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RedirectedInput input;
+        RedirectedInput input{TextRules::utf8Columns};
         bool inputEnded = false;
         for (std::size_t index = 0; index < c.steps.size(); ++index) {
             SCOPED_TRACE("step " + std::to_string(index + 1));
@@ -323,8 +325,9 @@ TEST(CleanRedirectedLine, CountsByTheLocalesRules) {
         // One character of three bytes, or three characters.
         {TextRules::utf8Cells, accented + "\tx", accented + std::string(7, ' ') + "x"},
         {TextRules::singleByte, accented + "\tx", accented + std::string(5, ' ') + "x"},
-        // The accent stays with its letter: both go, or both stay.
-        {TextRules::utf8Cells, std::string(253, 'a') + accented, std::string(253, 'a')},
+        // The letter fits and stays; its accent, typed after it, no longer
+        // fits, as at a terminal.
+        {TextRules::utf8Cells, std::string(253, 'a') + accented, std::string(253, 'a') + "e"},
         {TextRules::singleByte, std::string(253, 'a') + accented, std::string(253, 'a') + "e\xCC"},
         {TextRules::singleByte, std::string(254, 'a') + "\xC3\xA9", std::string(254, 'a') + "\xC3"},
     };

@@ -365,7 +365,7 @@ TEST(BlankRuns, AnAnswerAfterBlanksThatEndInColumn80StartsOnTheNextRow) {
         screen,
         {{Step::clear, ""}, {Step::prompt, std::string(74, 'p') + "?" + std::string(5, ' ')}});
     EXPECT_TRUE(screen.pendingWrap);
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     LineView view = startLineView(screen);
     appendLineUpdate(view, editor, applyKey(editor, byteKey('y')), bytes);
     VirtualTerminal terminal;
@@ -491,7 +491,7 @@ TEST(BlankRuns, WithoutAnEntryTheFirstKeysStandRightOnEveryKindOfWrap) {
         SCOPED_TRACE(c.name);
         ScreenModel screen = terminalScreen(plain, 80, TextRules::utf8Columns);
         std::string bytes = drawn(screen, {{Step::clear, ""}, {Step::prompt, c.prompt}});
-        LineEditor editor;
+        LineEditor editor{TextRules::utf8Columns};
         LineView view = startLineView(screen);
         for (const char key : std::string_view("yz")) {
             appendLineUpdate(view, editor,

@@ -125,7 +125,7 @@ TEST(Terminfo, EntryKeysDecodeAsTheirKeys) {
     for (const Case& c : cases) {
         const LookedUpTerminal looked = lookUpTerminal(c.term, MVGEN_OWN_TERMINFO);
         ASSERT_EQ(looked.entry, TerminalEntry::found) << c.term;
-        KeyDecoder decoder;
+        KeyDecoder decoder{TextRules::utf8Columns};
         decoder.terminal = &looked.capabilities;
         std::vector<KeyPress> keys;
         for (const char b : c.bytes) feedKeyByte(decoder, static_cast<unsigned char>(b), keys);

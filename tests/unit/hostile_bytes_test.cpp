@@ -63,7 +63,7 @@ TEST(HostileBytes, BytesTypedApartThatFormOneCharacterCountAsOne) {
     };
     for (const TornCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LineEditor editor;
+        LineEditor editor{TextRules::utf8Columns};
         ScreenModel prompted = terminalScreen(xterm, 80, TextRules::utf8Columns);
         prompted.column = 10;
         LineView view = startLineView(prompted);
@@ -97,7 +97,7 @@ TEST(HostileBytes, TerminalShowsBrokenBytesAndC1ControlsAsReplacement) {
 
     // Both ways an answer reaches the terminal: echoed while typed, and
     // written back on a review screen.
-    LineEditor editor;
+    LineEditor editor{TextRules::utf8Columns};
     ScreenModel screen = terminalScreen(xterm, 80, TextRules::utf8Columns);
     LineView view = startLineView(screen);
     KeyPress csi{Key::character, {'\xC2', '\x9B'}, 2};
@@ -125,9 +125,9 @@ TEST(HostileBytes, DroppedControlBytesAreGoneBeforeCharactersCount) {
     // follows fills up to column 8 from column 2.
     const std::string raw = "\xC3\x01\xA9\tX";
     const std::string expected = "\xC3\xA9       X";
-    EXPECT_EQ(cleanRedirectedLine(raw), expected);
+    EXPECT_EQ(cleanRedirectedLine(raw, TextRules::utf8Columns), expected);
 
-    RedirectedInput input;
+    RedirectedInput input{TextRules::utf8Columns};
     addRedirectedBytes(input, raw + "\n");
     std::string line;
     ASSERT_EQ(takeRedirectedLine(input, true, line), TakeStatus::taken);
