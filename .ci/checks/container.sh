@@ -183,14 +183,23 @@ step_telnet_call_limit() {
     no_failed_unit "the call limit"
     no_call_left /var/lib/mvgen
 }
-step_telnet_fault() {
-    telnet_door_with 's|--idle-limit|--mvgen /nonexistent/mvgen --idle-limit|'
+# A call that fails, then the fault taken away again.
+telnet_fault() {
     call telnet silent >/dev/null || :
     calls_over
     [ -n "$(in_ct systemctl list-units --failed --no-legend 'mvgen-telnet@*')" ] ||
-        fail "a call whose mvgen is missing left no failed unit"
+        fail "a call whose $1 left no failed unit"
     in_ct systemctl reset-failed
+}
+step_telnet_fault() {
+    telnet_door_with 's|--idle-limit|--mvgen /nonexistent/mvgen --idle-limit|'
+    telnet_fault "mvgen is missing"
     telnet_door_with ""
+    local door
+    door=$(in_ct sed -n 's/^ExecStart=[^"]*"\([^ ]*\) .*/\1/p' "$telnet_unit")
+    in_ct chmod a-x "$door"
+    telnet_fault "door cannot start"
+    in_ct chmod a+x "$door"
 }
 step_sandbox() {
     telnet_door_with 's|--idle-limit|--mvgen /opt/mvgen-ci/probe --idle-limit|'
@@ -275,7 +284,7 @@ steps=(
     "telnet_hang_up: a hang-up in the middle of a call leaves no failed unit and no call's directory"
     "telnet_idle_limit: the idle limit (2 s) ends a call with its notice, no failed unit, nothing left"
     "telnet_call_limit: the call's time limit (3 s) ends a call with its notice, no failed unit, nothing left"
-    "telnet_fault: a call whose mvgen is missing shows as a failed unit"
+    "telnet_fault: a call whose mvgen is missing, or whose door cannot start, shows as a failed unit"
     "sandbox: a call writes its state directory, and not /run/lock or /dev/shm"
     "web_call: a whole call through the web door spools the form"
     "ssh_call: the SSH caller's first screen is the title, and a whole call spools the form"
