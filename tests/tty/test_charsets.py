@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
+import test_door_calls as door_calls
 import test_from_form as from_form
 import tty_harness as h
 
@@ -147,6 +148,32 @@ class Cp437Caller(unittest.TestCase):
             session.send(" ")
             self.assertEqual(session.wait_end(), {"exit": 0}, session.dump())
             self.assertEqual(from_form.read_form(session), form)
+
+
+class UnderBbsSoftware(unittest.TestCase):
+    def test_a_drop_files_ansi_terminal_gets_cp437_unless_the_sysop_says_none(self):
+        caller = h.Terminal("ANSI caller, CP437", None, last_column="wraps", wrap_known=True,
+                            keys=SYNCTERM_KEYS, charset="cp437")
+        for options, shown in (([], NAME), (["--charset", "none"], None)):
+            with self.subTest(options=options):
+                state = tempfile.mkdtemp(prefix="mvgen-charset-")
+                self.addCleanup(shutil.rmtree, state, True)
+                door = ["/bin/sh", DOOR, "--state", state, "--mvgen", h.BINARY,
+                        "--drop-file", door_calls.DROP_FILE, *options]
+                prepare = door_calls.with_drop_file(door_calls.drop_file(emulation="1"))
+                with h.Session(terminal=caller, via=lambda _s, _c, d=door: d,
+                               prepare=prepare) as session:
+                    h.drive(session, h.GATE + h.personal_steps()[:1])
+                    prompt = h.PERSONAL_PROMPTS[0]
+                    session.wait_prompt(prompt)
+                    session.send(NAME.encode("cp437"))
+                    if shown is not None:
+                        session.wait_prompt(prompt + shown)
+                    else:
+                        # The locale's UTF-8 reads CP437's accents as bytes
+                        # that are no character.
+                        session.wait_for(lambda: "\u2229\u2510\u255c" in session.text(
+                            session.cursor()[0]), "the accents shown as U+FFFD's bytes")
 
 
 class CommandLine(unittest.TestCase):
