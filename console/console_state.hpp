@@ -45,7 +45,11 @@ enum class InputMode {
 };
 
 struct Console {
-    explicit Console(TextRules rules) : decoder(rules), redirected(rules), textRules(rules) {}
+    // Output that is no terminal keeps its bytes as they are, each UTF-8
+    // sequence or stray byte one column whatever the locale; a terminal's
+    // screen, by the run's rules, takes its place (caller_terminal.cpp).
+    explicit Console(TextRules rules)
+        : screen(TextRules::utf8Columns), decoder(rules), redirected(rules), textRules(rules) {}
     ScreenModel screen;
     std::string output;             // written out before a wait, at the end, and when full
     std::string input;              // the bytes of the latest read

@@ -128,10 +128,9 @@ void layOutFor(ScreenModel& screen, const TerminalCapabilities& capabilities, in
 }  // namespace
 
 ScreenModel terminalScreen(const TerminalCapabilities& capabilities, int columns, TextRules rules) {
-    ScreenModel screen;
+    ScreenModel screen(rules);
     screen.kind = OutputKind::terminal;
     layOutFor(screen, capabilities, columns);
-    screen.rules = rules;
     screen.capabilities = capabilities;
     const CountedSequence& forward = capabilities.rightBy;
     screen.forward.one = capabilities.right;

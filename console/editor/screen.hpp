@@ -48,6 +48,7 @@ struct CursorForward {
 // them. Blanks that end a line are never sent, except on a line of blanks
 // only (the screens' blank lines keep their one space).
 struct ScreenModel {
+    explicit ScreenModel(TextRules textRules) : rules(textRules) {}
     OutputKind kind = OutputKind::plain;
     int column = 1;
     bool pendingWrap = false;
@@ -64,7 +65,8 @@ struct ScreenModel {
     // `width` is the terminal's own last column (not one short of it, nor
     // 80 of a wider window): a cursor waiting behind it stands in that cell.
     bool widthIsTerminals = true;
-    TextRules rules = TextRules::utf8Columns;
+    // How the shown text's bytes form characters and cells.
+    TextRules rules;
     // The terminal's sequences; none for output that is no terminal.
     std::reference_wrapper<const TerminalCapabilities> capabilities = noCapabilities();
 };

@@ -634,7 +634,7 @@ private:
     }
 
     VirtualTerminal terminal_;
-    ScreenModel screen_;
+    ScreenModel screen_{TextRules::utf8Columns};
     int width_;  // the columns the line is laid out in
     std::string prompt_;
     int promptRow_;

@@ -23,11 +23,11 @@ const TerminalCapabilities xterm = xtermCapabilities();
 
 ScreenModel modelOf(OutputKind kind) {
     if (kind == OutputKind::terminal) return terminalScreen(xterm, 80, TextRules::utf8Columns);
-    return ScreenModel{};
+    return ScreenModel{TextRules::utf8Columns};
 }
 
 struct Writer {
-    ScreenModel screen;
+    ScreenModel screen{TextRules::utf8Columns};
     std::string out;
 
     explicit Writer(OutputKind kind) : screen(modelOf(kind)) {}
@@ -246,7 +246,7 @@ TEST(BlankRuns, BlanksAsTodayWhereTheScreenIsNotKnownBlank) {
     ScreenModel uncleared = terminalScreen();  // as the program finds the screen
     ScreenModel noForward = terminalScreen();  // a terminal without cursor-forward
     noForward.forward = CursorForward{"", "", ""};
-    ScreenModel transcript;
+    ScreenModel transcript{TextRules::utf8Columns};
     std::string out;
     appendClearScreen(noForward, out);
     appendClearScreen(transcript, out);
@@ -263,7 +263,7 @@ TEST(BlankRuns, BlanksAsTodayWhereTheScreenIsNotKnownBlank) {
 // The rows that plain output of the same steps shows, the last 24 of them
 // after the last cleared screen, wrapped at column 80.
 std::vector<std::string> expectedRows(const std::vector<Draw>& steps) {
-    ScreenModel plain;
+    ScreenModel plain{TextRules::utf8Columns};
     const std::string text = drawn(plain, steps);
     std::vector<std::string> rows(1);
     for (const char c : text.substr(text.rfind('\f') + 1)) {
@@ -342,7 +342,7 @@ TEST(BlankRuns, ScreensReadAsWithBlanks) {
         }
         EXPECT_EQ(terminal.cursor().row, static_cast<int>(rows.size()) - 1);
         EXPECT_EQ(terminal.cursor().col, screen.column - 1);
-        ScreenModel plain;
+        ScreenModel plain{TextRules::utf8Columns};
         EXPECT_LT(bytes.size(), drawn(plain, c.steps).size());
     }
 }
