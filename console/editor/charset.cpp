@@ -91,13 +91,15 @@ void settlePending(CallerCharset& charset, std::string& localeBytes) {
         }
         if (read == Conversion::invalid) {
             charset.pending.erase(0, 1);
+            charset.dropped = true;
             continue;
         }
         charset.pending.clear();
         // A character the locale's set lacks is dropped.
         for (std::size_t at = 0; at + wideBytes <= wide.size(); at += wideBytes) {
-            (void)convertAll(charset.wideToLocale, std::string_view(wide).substr(at, wideBytes),
-                             localeBytes);
+            const std::string_view one = std::string_view(wide).substr(at, wideBytes);
+            if (convertAll(charset.wideToLocale, one, localeBytes) != Conversion::whole)
+                charset.dropped = true;
         }
     }
 }
@@ -165,7 +167,7 @@ void takeCallerByte(CallerCharset& charset, unsigned char byte, std::string& loc
         return;
     }
     if (isControlByte(byte)) {
-        charset.pending.clear();
+        dropPendingCallerBytes(charset);
         localeBytes += asChar;
         return;
     }
@@ -179,7 +181,10 @@ void takeCallerByte(CallerCharset& charset, unsigned char byte, std::string& loc
     settlePending(charset, localeBytes);
 }
 
-void dropPendingCallerBytes(CallerCharset& charset) { charset.pending.clear(); }
+void dropPendingCallerBytes(CallerCharset& charset) {
+    if (!charset.pending.empty()) charset.dropped = true;
+    charset.pending.clear();
+}
 
 void appendForCaller(CallerCharset& charset, TextRules rules, std::string_view text,
                      std::string& out) {

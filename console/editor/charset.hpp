@@ -13,7 +13,7 @@
 // side lacks, are told apart and cost one character each:
 // - from the caller, a byte that starts no character of its set is
 //   dropped, and so is a character the locale's set lacks (a UTF-8
-//   caller's "€" on a Latin-1 board);
+//   caller's "€" on a Latin-1 board), with a bell;
 // - to the caller, a character its set lacks is shown as a '?' in each cell
 //   it takes on the screen (a wide one two, a combining one none), so that
 //   the screen keeps the columns the program counts.
@@ -39,6 +39,9 @@ struct CallerCharset {
     iconv_t wideToCaller = noConversion();
     // The caller's bytes of a character that is not complete yet.
     std::string pending;
+    // A character of the caller's was dropped since this was cleared: the
+    // caller is due a bell, as for a key the line refuses.
+    bool dropped = false;
 };
 
 // The longest character of any set, in bytes: more than this pending is no

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/editor/charset.hpp"
@@ -64,11 +65,14 @@ TEST(CallerCharset, Utf8CallerWaitsForTheRestOfACharacter) {
     Opened utf8("UTF-8", "ISO-8859-1");
     ASSERT_TRUE(utf8.charset.active);
     EXPECT_EQ(takeEach(utf8.charset, "\xC3\xA9"), (Pieces{"", "\xE9"}));
-    EXPECT_EQ(takeEach(utf8.charset, "\xC3"
-                                     "A"),
-              (Pieces{"", "A"}));
+    EXPECT_FALSE(utf8.charset.dropped);
+    EXPECT_EQ(takeEach(utf8.charset, "\xC3\x41"), (Pieces{"", "A"}));
+    EXPECT_TRUE(std::exchange(utf8.charset.dropped, false));
     EXPECT_EQ(takeEach(utf8.charset, "\xE2\x82\xAC!"), (Pieces{"", "", "", "!"}));
+    // Each dropped character is due a bell.
+    EXPECT_TRUE(std::exchange(utf8.charset.dropped, false));
     EXPECT_EQ(takeEach(utf8.charset, "\xE2\x82\r"), (Pieces{"", "", "\r"}));
+    EXPECT_TRUE(std::exchange(utf8.charset.dropped, false));
     EXPECT_EQ(takeEach(utf8.charset, "\xA9\xC3"), (Pieces{"", ""}));
     dropPendingCallerBytes(utf8.charset);
     EXPECT_EQ(takeEach(utf8.charset, "\xA9"), (Pieces{""}));
