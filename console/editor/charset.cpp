@@ -126,6 +126,9 @@ void appendCharacterForCaller(CallerCharset& charset, std::string_view character
 }  // namespace
 
 bool knownCallerCharset(const char* name) {
+    // "//TRANSLIT" and the like would write a character the caller's set
+    // lacks as several ("EUR"), past the cells the screen counts.
+    if (std::string_view(name).find('/') != std::string_view::npos) return false;
     CallerCharset charset;
     charset.callerToWide = iconv_open(wideSet, name);
     charset.wideToCaller = iconv_open(name, wideSet);

@@ -48,7 +48,8 @@ struct CallerCharset {
 // character.
 inline constexpr std::size_t longestCallerCharacter = 8;
 
-// Whether iconv knows the set and ASCII is ASCII in it.
+// Whether iconv knows the set and ASCII is ASCII in it; a name with iconv's
+// suffixes ("//TRANSLIT") is none.
 bool knownCallerCharset(const char* name);
 
 // Opens the conversions between the caller's set `callerName` and the

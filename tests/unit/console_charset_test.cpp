@@ -99,6 +99,7 @@ TEST(CallerCharset, KnownSetsAndWhenNothingIsConverted) {
     EXPECT_TRUE(knownCallerCharset("utf8"));
     EXPECT_FALSE(knownCallerCharset("no-such-set"));
     EXPECT_FALSE(knownCallerCharset("UTF-16"));  // ASCII is not ASCII there
+    EXPECT_FALSE(knownCallerCharset("CP437//TRANSLIT"));
     CallerCharset charset;
     EXPECT_FALSE(openCallerCharset(charset, "no-such-set", "UTF-8"));
     // The C locale's text is bytes as typed; the same set needs nothing.
