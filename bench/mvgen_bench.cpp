@@ -547,6 +547,41 @@ bool readOneCharacter(const std::string& line) {
            line[9] != '\\' && line.size() > 3 && line.compare(line.size() - 3, 3, "= 1") == 0;
 }
 
+bool isInputWait(const std::string& call) {
+    return startsWith(call, "poll([{fd=0,") || startsWith(call, "read(0,");
+}
+
+// Counts one traced call by its kind; `polled`: the call before looked at
+// the input.
+void countCall(const std::string& line, bool polled, CallsResult& result) {
+    const bool inputPoll = startsWith(line, "poll([{fd=0,");
+    if (startsWith(line, "write(1,") || startsWith(line, "writev(1,")) {
+        ++result.terminalWrites;
+    } else if (startsWith(line, "write(") || startsWith(line, "writev(") ||
+               startsWith(line, "pwrite64(")) {
+        ++result.otherWrites;
+    } else if (startsWith(line, "poll([{fd=1,")) {
+        ++result.outputWaits;
+    } else if ((inputPoll && pollTimeoutOf(line) != 0) ||
+               (startsWith(line, "read(0,") && !polled)) {
+        ++result.waits;  // a poll, or a read that blocks and so is the wait itself
+    }
+}
+
+// Counts the calls that the typed character read at lines[at] took: the
+// wait that saw the key, the read, and what follows it up to the next wait.
+void countTypedCharacter(const std::vector<std::string>& lines, std::size_t at, bool polled,
+                         CallsResult& result) {
+    ++result.typedCharacters;
+    const bool echoedAlone = at + 2 < lines.size() && startsWith(lines[at + 1], "write(1,") &&
+                             isInputWait(lines[at + 2]);
+    if (echoedAlone) ++result.echoedAlone;
+    std::size_t calls = polled ? 2 : 1;
+    for (std::size_t next = at + 1; next < lines.size() && !isInputWait(lines[next]); ++next)
+        ++calls;
+    result.callsForTyped += calls;
+}
+
 CallsResult measureCalls() {
     CallsResult result;
     if (access("/usr/bin/strace", X_OK) != 0) return result;
@@ -563,35 +598,9 @@ CallsResult measureCalls() {
     for (std::string line; std::getline(trace, line);) lines.push_back(line);
     bool polled = false;  // the call before looked at the input
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const bool inputPoll = startsWith(line, "poll([{fd=0,");
-        if (startsWith(line, "write(1,") || startsWith(line, "writev(1,")) {
-            ++result.terminalWrites;
-        } else if (startsWith(line, "write(") || startsWith(line, "writev(") ||
-                   startsWith(line, "pwrite64(")) {
-            ++result.otherWrites;
-        } else if (startsWith(line, "poll([{fd=1,")) {
-            ++result.outputWaits;
-        } else if ((inputPoll && pollTimeoutOf(line) != 0) ||
-                   (startsWith(line, "read(0,") && !polled)) {
-            ++result.waits;  // a poll, or a read that blocks and so is the wait itself
-        }
-        if (readOneCharacter(line)) {
-            ++result.typedCharacters;
-            const auto isWait = [](const std::string& call) {
-                return startsWith(call, "poll([{fd=0,") || startsWith(call, "read(0,");
-            };
-            const bool echoedAlone = i + 2 < lines.size() && startsWith(lines[i + 1], "write(1,") &&
-                                     isWait(lines[i + 2]);
-            if (echoedAlone) ++result.echoedAlone;
-            // The wait that saw the key, the read, and what follows it up
-            // to the next wait.
-            std::size_t calls = polled ? 2 : 1;
-            for (std::size_t next = i + 1; next < lines.size() && !isWait(lines[next]); ++next)
-                ++calls;
-            result.callsForTyped += calls;
-        }
-        polled = inputPoll;
+        countCall(lines[i], polled, result);
+        if (readOneCharacter(lines[i])) countTypedCharacter(lines, i, polled, result);
+        polled = startsWith(lines[i], "poll([{fd=0,");
     }
     result.available = true;
     return result;

@@ -11,11 +11,6 @@
 namespace mvgen {
 
 using console_internal::console;
-using console_internal::discardTypedAhead;
-using console_internal::endForTime;
-using console_internal::leave;
-using console_internal::limitNextWait;
-using console_internal::noteInputCame;
 
 namespace {
 

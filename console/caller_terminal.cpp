@@ -12,9 +12,6 @@
 
 namespace mvgen {
 
-using console_internal::console;
-using console_internal::useTerminalOnOutput;
-
 namespace {
 
 // The ANSI-BBS description, the system's or the one that comes with mvgen;

@@ -13,9 +13,9 @@
 
 namespace mvgen {
 
-using console_internal::InputMode;
 using console_internal::console;
 using console_internal::consoleState;
+using console_internal::InputMode;
 using console_internal::inputRoom;
 using console_internal::outputRoom;
 using console_internal::useCallerCharset;
@@ -38,8 +38,8 @@ void startConsole(TextRules textRules, const ConsoleSettings& settings) {
     const bool outTerminal = outputIsTerminal();
     console().screen.kind = outTerminal ? OutputKind::terminal : OutputKind::plain;
     console().mode = !inTerminal   ? InputMode::lines
-                   : outTerminal ? InputMode::editedKeys
-                                 : InputMode::silentKeys;
+                     : outTerminal ? InputMode::editedKeys
+                                   : InputMode::silentKeys;
     // Every buffer gets its room once: memory stays the same however long
     // the program runs and however often it asks again.
     console().output.reserve(outputRoom);

@@ -15,13 +15,12 @@
 
 namespace mvgen {
 
-using console_internal::InputMode;
-using console_internal::KeyRead;
 using console_internal::console;
 using console_internal::discardTypedAhead;
 using console_internal::endForTime;
 using console_internal::flushOutput;
-using console_internal::inputRanOut;
+using console_internal::InputMode;
+using console_internal::KeyRead;
 using console_internal::leave;
 using console_internal::readTerminalKey;
 

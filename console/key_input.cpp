@@ -1,6 +1,7 @@
 // Key input in its three modes: keys edited on the screen, keys from a
 // terminal while the output goes elsewhere, and redirected lines.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,23 +21,19 @@
 
 namespace mvgen {
 
-using console_internal::InputMode;
-using console_internal::KeyRead;
-using console_internal::breakWaiting;
 using console_internal::console;
-using console_internal::discardTypedAhead;
 using console_internal::endForTime;
 using console_internal::flushOutput;
 using console_internal::inputInLocale;
+using console_internal::InputMode;
 using console_internal::inputRanOut;
 using console_internal::keepOutputBounded;
+using console_internal::KeyRead;
 using console_internal::limitNextWait;
 using console_internal::noteInputCame;
 using console_internal::noteShown;
-using console_internal::readAnswerLine;
 using console_internal::readTerminalKey;
 using console_internal::showLineBreak;
-using console_internal::takeKeysTypedMeanwhile;
 
 namespace {
 
@@ -240,11 +237,10 @@ bool takeKeysTypedMeanwhile() {
     noteInputCame();
     for (const char c : console().input)
         feedKeyByte(console().decoder, static_cast<unsigned char>(c), console().decoded);
-    for (const KeyPress& key : console().decoded) {
-        if (isBreakKey(key)) return true;
-        queueTypedKey(key);
-    }
-    return false;
+    // The keys before a break are queued; the break drops them anyway.
+    const auto breakKey = std::ranges::find_if(console().decoded, isBreakKey);
+    std::for_each(console().decoded.begin(), breakKey, queueTypedKey);
+    return breakKey != console().decoded.end();
 }
 
 KeyRead readTerminalKey(KeyPress& key) {

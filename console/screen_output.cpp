@@ -11,15 +11,12 @@
 
 namespace mvgen {
 
-using console_internal::InputMode;
 using console_internal::console;
-using console_internal::flushOutput;
+using console_internal::InputMode;
 using console_internal::keepOutputBounded;
 using console_internal::noteShown;
 using console_internal::outputForCaller;
-using console_internal::outputFlushSize;
 using console_internal::showLineBreak;
-using console_internal::showWrapped;
 using console_internal::takeKeysTypedMeanwhile;
 
 namespace {
@@ -27,7 +24,7 @@ namespace {
 // Keys are watched while output is written when they come from a terminal.
 InputWatch outputWatch() {
     return console().mode != InputMode::lines && !console().inputEnded ? InputWatch::keys
-                                                                   : InputWatch::none;
+                                                                       : InputWatch::none;
 }
 
 // Writes the pending output. A break (a key typed meanwhile or a signal)

@@ -57,7 +57,8 @@ std::vector<Outcome> readPlainly(std::string_view stream,
         if (operation == Operation::line) {
             const std::size_t end = std::min(stream.find_first_of("\r\n", at), stream.size());
             outcomes.push_back({mvgen::TakeStatus::taken,
-                                mvgen::cleanRedirectedLine(stream.substr(at, end - at), mvgen::TextRules::utf8Columns)});
+                                mvgen::cleanRedirectedLine(stream.substr(at, end - at),
+                                                           mvgen::TextRules::utf8Columns)});
             if (end == stream.size()) {
                 at = end;
             } else {
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A line of its own, cleaned.
     const std::string cleaned = mvgen::cleanRedirectedLine(stream, mvgen::TextRules::utf8Columns);
     requireClean(cleaned);
-    require(mvgen::cleanRedirectedLine(cleaned, mvgen::TextRules::utf8Columns) == cleaned, "a clean line stays as it is");
+    require(mvgen::cleanRedirectedLine(cleaned, mvgen::TextRules::utf8Columns) == cleaned,
+            "a clean line stays as it is");
 
     const std::vector<Outcome> plain = readPlainly(stream, operations);
     require(readInPieces(stream, reads, operations) == plain,

@@ -58,8 +58,7 @@ SectionOutcome questions(ApplicationRecord& record, const ApplicationRecord& ear
     if (const SectionOutcome outcome = gate(record, earlier); refused(outcome)) return outcome;
     beginStep("personal data");
     personalSection(record, earlier);
-    if (const SectionOutcome outcome = boardData(record, earlier); refused(outcome))
-        return outcome;
+    if (const SectionOutcome outcome = boardData(record, earlier); refused(outcome)) return outcome;
     beginStep("listing");
     listingSection(record, earlier);
     return nextSection;

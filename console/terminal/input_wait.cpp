@@ -45,8 +45,8 @@ namespace {
 
 using terminal_internal::applyRawModes;
 using terminal_internal::drainWakePipe;
-using terminal_internal::msUntilInputDeadline;
 using terminal_internal::io;
+using terminal_internal::msUntilInputDeadline;
 using terminal_internal::state;
 
 // How often a program in the background looks whether it is in the

@@ -8,7 +8,7 @@
 namespace mvgen {
 
 struct LinePace {
-    long bitsPerSecond = 0;  // the pace output keeps; 0: not paced
+    long bitsPerSecond = 0;      // the pace output keeps; 0: not paced
     std::size_t pieceBytes = 0;  // the most bytes of one write
 };
 

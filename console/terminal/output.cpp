@@ -59,8 +59,8 @@ void setUpOutputForLine() {
 namespace {
 
 using terminal_internal::drainWakePipe;
-using terminal_internal::pace;
 using terminal_internal::io;
+using terminal_internal::pace;
 using terminal_internal::state;
 
 // Output this short (the echo of a key, a short update) goes out without a
@@ -183,8 +183,8 @@ void discardTerminalOutput() {
 bool reportLostOutput() {
     if (io.outputError == 0 || outputIsTerminal()) return false;
     // The one line a command-line tool gives; stderr may be gone too.
-    const std::string line = std::string("mvgen: cannot write standard output: ") +
-                             std::strerror(io.outputError) + "\n";
+    const std::string line =
+        std::string("mvgen: cannot write standard output: ") + std::strerror(io.outputError) + "\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     return true;
 }

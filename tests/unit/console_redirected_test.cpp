@@ -49,7 +49,8 @@ TEST(CleanRedirectedLine, Table) {
         {"\x80\x9F\xA0\xFF", "\x80\x9F\xA0\xFF"},
     };
     for (const CleanCase& c : cases) {
-        EXPECT_EQ(cleanRedirectedLine(c.raw, TextRules::utf8Columns), c.clean) << "[" << c.raw << "]";
+        EXPECT_EQ(cleanRedirectedLine(c.raw, TextRules::utf8Columns), c.clean)
+            << "[" << c.raw << "]";
     }
 }
 
@@ -59,28 +60,36 @@ TEST(CleanRedirectedLine, NulBytesAreDropped) {
 }
 
 TEST(CleanRedirectedLine, KeepsAtMost255Bytes) {
-    EXPECT_EQ(cleanRedirectedLine(std::string(255, 'a'), TextRules::utf8Columns), std::string(255, 'a'));
-    EXPECT_EQ(cleanRedirectedLine(std::string(300, 'a'), TextRules::utf8Columns), std::string(255, 'a'));
-    EXPECT_EQ(cleanRedirectedLine(std::string(100000, 'a'), TextRules::utf8Columns), std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(255, 'a'), TextRules::utf8Columns),
+              std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(300, 'a'), TextRules::utf8Columns),
+              std::string(255, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(100000, 'a'), TextRules::utf8Columns),
+              std::string(255, 'a'));
     // Dropped control bytes do not count towards the limit.
     std::string mixed;
     for (int i = 0; i < 300; ++i) mixed += "a\x01";
     EXPECT_EQ(cleanRedirectedLine(mixed, TextRules::utf8Columns), std::string(255, 'a'));
     // A TAB near the end fills up to the limit only.
-    EXPECT_EQ(cleanRedirectedLine(std::string(250, 'a') + "\tb", TextRules::utf8Columns), std::string(250, 'a') + "     ");
-    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\tb", TextRules::utf8Columns), std::string(254, 'a') + " ");
+    EXPECT_EQ(cleanRedirectedLine(std::string(250, 'a') + "\tb", TextRules::utf8Columns),
+              std::string(250, 'a') + "     ");
+    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\tb", TextRules::utf8Columns),
+              std::string(254, 'a') + " ");
 }
 
 TEST(CleanRedirectedLine, NeverSplitsACharacter) {
     // 254 bytes and a two-byte character: it does not fit whole.
-    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\xC3\xA9", TextRules::utf8Columns), std::string(254, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(254, 'a') + "\xC3\xA9", TextRules::utf8Columns),
+              std::string(254, 'a'));
     EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + "\xC3\xA9", TextRules::utf8Columns),
               std::string(253, 'a') + "\xC3\xA9");
-    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro, TextRules::utf8Columns), std::string(253, 'a'));
+    EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro, TextRules::utf8Columns),
+              std::string(253, 'a'));
     EXPECT_EQ(cleanRedirectedLine(std::string(252, 'a') + euro + "b", TextRules::utf8Columns),
               std::string(252, 'a') + euro);
-    EXPECT_EQ(cleanRedirectedLine(std::string(252, 'a') + "\xF0\x9F\x98\x80", TextRules::utf8Columns),
-              std::string(252, 'a'));
+    EXPECT_EQ(
+        cleanRedirectedLine(std::string(252, 'a') + "\xF0\x9F\x98\x80", TextRules::utf8Columns),
+        std::string(252, 'a'));
     // A smaller character after the one refused still fits, as when typed.
     EXPECT_EQ(cleanRedirectedLine(std::string(253, 'a') + euro + "b", TextRules::utf8Columns),
               std::string(253, 'a') + "b");

@@ -182,7 +182,7 @@ protected:
 
     // Writes the record's form into the scratch directory through the
     // faulty calls.
-    FormWrite write(const ApplicationRecord& record, const Fault& injected) {
+    static FormWrite write(const ApplicationRecord& record, const Fault& injected) {
         fault = injected;
         opens = writes = fsyncs = closes = renames = 0;
         stopChecks = 0;
@@ -194,17 +194,16 @@ protected:
 
     // Runs in the child: the console's signal handlers, which remove the
     // new file, are in force.
-    void writeUnderSignalHandlers(const ApplicationRecord& record, const Fault& injected) {
+    static void writeUnderSignalHandlers(const ApplicationRecord& record, const Fault& injected) {
         const int input = ::open("/dev/null", O_RDONLY);
         const int output = ::open("/dev/null", O_WRONLY);
-        if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0)
-            std::_Exit(91);
+        if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0) std::_Exit(91);
         startConsole(TextRules::utf8Columns);
         (void)write(record, injected);
         std::_Exit(93);
     }
 
-    std::string callsMade() const {
+    static std::string callsMade() {
         std::string calls;
         for (const std::string& call : callOrder) calls += call + "\n";
         return calls;

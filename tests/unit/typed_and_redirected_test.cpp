@@ -25,7 +25,8 @@ std::string typed(const std::string& bytes, TextRules rules) {
     KeyDecoder decoder{rules};
     LineEditor editor{rules};
     std::vector<KeyPress> keys;
-    for (const char byte : bytes + "\r") feedKeyByte(decoder, static_cast<unsigned char>(byte), keys);
+    for (const char byte : bytes + "\r")
+        feedKeyByte(decoder, static_cast<unsigned char>(byte), keys);
     for (const KeyPress& key : keys) {
         if (applyKey(editor, key).outcome == EditOutcome::lineEnded) return editor.text;
     }
@@ -74,7 +75,8 @@ TEST(TypedAndRedirected, EveryRuleGivesTheSameAnswerAndTheSameStoredBytes) {
     const Row rows[] = {
         // The 255-byte cap: a byte is a character under C, so the 255th
         // byte fits; in UTF-8 the two-byte character does not.
-        {"cap, C", TextRules::singleByte, a254 + eAcute, a254 + "\xC3", (a254 + "\xC3").substr(0, 55)},
+        {"cap, C", TextRules::singleByte, a254 + eAcute, a254 + "\xC3",
+         (a254 + "\xC3").substr(0, 55)},
         {"cap, UTF-8", TextRules::utf8Cells, a254 + eAcute, a254, a254.substr(0, 55)},
         {"cap, UTF-8, room for it", TextRules::utf8Cells, a254.substr(1) + eAcute,
          a254.substr(1) + eAcute, a254.substr(0, 55)},
