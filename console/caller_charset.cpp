@@ -1,6 +1,8 @@
 // The caller's character set apart from the locale's, where the console
 // reads and writes (console/editor/charset.hpp converts).
 
+#include <utility>
+
 #include "console/console_state.hpp"
 #include "console/editor/charset.hpp"
 #include "console/locale.hpp"
@@ -26,6 +28,10 @@ std::string_view outputForCaller() {
     appendForCaller(console().charset, console().screen.rules, console().output,
                     console().outgoing);
     return console().outgoing;
+}
+
+void noteDroppedCallerCharacters() {
+    if (std::exchange(console().charset.dropped, false)) console().keysDropped = true;
 }
 
 std::string_view inputInLocale() {

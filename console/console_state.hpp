@@ -149,6 +149,10 @@ void useCallerCharset(const std::string& name);
 // The output as the caller's set has it.
 std::string_view outputForCaller();
 
+// A character of the caller's dropped on its way in is due a bell, as a
+// key dropped for want of room is.
+void noteDroppedCallerCharacters();
+
 // The latest input's bytes (redirected ones) in the locale's set.
 std::string_view inputInLocale();
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
@@ -282,7 +281,7 @@ KeyRead readTerminalKey(KeyPress& key) {
         // One by one: a range inserted into the empty queue takes a fresh
         // block of it each time.
         for (const KeyPress& decodedKey : decoded) queueTypedKey(decodedKey);
-        if (std::exchange(console().charset.dropped, false)) console().keysDropped = true;
+        noteDroppedCallerCharacters();
     }
 }
 
