@@ -62,6 +62,29 @@ def with_drop_file(content, name=DROP_FILE):
     return prepare
 
 
+def run_on_an_open_pipe(test, arguments, written):
+    """Runs mvgen in a directory of its own on a pipe that stays open after
+    `written`; (its status, or None where it had to be killed, its output,
+    the directory)."""
+    directory = tempfile.mkdtemp(prefix="mvgen-pipe-")
+    test.addCleanup(shutil.rmtree, directory, True)
+    child = subprocess.Popen([h.BINARY] + arguments, cwd=directory,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    test.addCleanup(child.stdin.close)
+    child.stdin.write(written)
+    child.stdin.flush()
+    try:
+        # The transcript is far smaller than the pipe holds.
+        status = child.wait(timeout=deadlines.seconds(30))
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+        status = None
+    output = child.stdout.read()
+    child.stdout.close()
+    return status, output, directory
+
+
 class IdleLimit(unittest.TestCase):
     def check_ended_idle(self, session):
         self.assertEqual(session.wait_end(timeout=30), {"exit": 3}, session.dump())
@@ -100,23 +123,9 @@ class IdleLimit(unittest.TestCase):
                              session.dump())
 
     def test_redirected_input_that_stops_coming_ends_the_call_too(self):
-        directory = tempfile.mkdtemp(prefix="mvgen-idle-")
-        self.addCleanup(shutil.rmtree, directory, True)
         # The title's key and one answer, then nothing, the pipe left open.
-        child = subprocess.Popen([h.BINARY, "--idle-limit=%d" % limit_seconds(1)], cwd=directory,
-                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        self.addCleanup(child.stdin.close)
-        child.stdin.write(b"\ny\n")
-        child.stdin.flush()
-        try:
-            # The transcript is far smaller than the pipe holds.
-            status = child.wait(timeout=deadlines.seconds(30))
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
-            status = None
-        output = child.stdout.read()
-        child.stdout.close()
+        status, output, directory = run_on_an_open_pipe(
+            self, ["--idle-limit=%d" % limit_seconds(1)], b"\ny\n")
         self.assertEqual(status, 3, output[-300:])
         self.assertTrue(output.endswith(b"\n" + IDLE_NOTICE.encode() + b"\n"), output[-200:])
         self.assertEqual(os.listdir(directory), [])
@@ -337,23 +346,9 @@ class HoldAtEnd(unittest.TestCase):
             self.assertIsNotNone(session.find_row(IDLE_NOTICE), session.dump())
 
     def test_redirected_input_does_not_wait_or_say_so(self):
-        directory = tempfile.mkdtemp(prefix="mvgen-hold-")
-        self.addCleanup(shutil.rmtree, directory, True)
         # The title's key and a refusal, then nothing, the pipe left open:
         # a wait would last for ever.
-        child = subprocess.Popen([h.BINARY, "--hold-at-end"], cwd=directory,
-                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        self.addCleanup(child.stdin.close)
-        child.stdin.write(b"\nN\n")
-        child.stdin.flush()
-        try:
-            status = child.wait(timeout=deadlines.seconds(30))
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
-            status = None
-        output = child.stdout.read()
-        child.stdout.close()
+        status, output, _ = run_on_an_open_pipe(self, ["--hold-at-end"], b"\nN\n")
         self.assertEqual(status, 0, output[-300:])
         self.assertNotIn(HANG_UP.encode(), output)
 
