@@ -167,21 +167,24 @@ step_telnet_hang_up() {
     no_failed_unit "a hang-up"
     no_call_left /var/lib/mvgen
 }
-step_telnet_idle_limit() {
-    telnet_door_with 's/--idle-limit 600/--idle-limit 2/'
-    call telnet silent >"$work/idle.txt" || { cat "$work/idle.txt"; fail "the idle limit did not end the call"; }
-    grep -q "No key has come for too long: this call ends now." "$work/idle.txt" || fail "no idle notice"
+# A silent call under a limit shortened by the sed expression: its notice,
+# no failed unit, nothing left.
+limit_ends_call() {
+    local shorten=$1 notice=$2 what=$3
+    telnet_door_with "$shorten"
+    call telnet silent >"$work/limit.txt" || { cat "$work/limit.txt"; fail "$what did not end the call"; }
+    grep -qF "$notice" "$work/limit.txt" || fail "no notice of $what"
     calls_over
-    no_failed_unit "the idle limit"
+    no_failed_unit "$what"
     no_call_left /var/lib/mvgen
 }
+step_telnet_idle_limit() {
+    limit_ends_call 's/--idle-limit 600/--idle-limit 2/' \
+        "No key has come for too long: this call ends now." "the idle limit"
+}
 step_telnet_call_limit() {
-    telnet_door_with 's/--call-limit=3600/--call-limit=3/'
-    call telnet silent >"$work/limit.txt" || { cat "$work/limit.txt"; fail "the call limit did not end the call"; }
-    grep -q "Your time online is nearly up: this call ends now." "$work/limit.txt" || fail "no time-up notice"
-    calls_over
-    no_failed_unit "the call limit"
-    no_call_left /var/lib/mvgen
+    limit_ends_call 's/--call-limit=3600/--call-limit=3/' \
+        "Your time online is nearly up: this call ends now." "the call limit"
 }
 # A call that fails, then the fault taken away again.
 telnet_fault() {
