@@ -305,7 +305,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
             break;
         case charsetOption:
             if (!knownCallerCharset(optarg)) {
-                return usageError("unknown character set '" + std::string(argument) +
+                return usageError("unusable character set '" + std::string(argument) +
                                   "': a name that 'iconv --list' shows, in which ASCII is ASCII");
             }
             requested.charset = argument;

@@ -183,7 +183,7 @@ class CommandLine(unittest.TestCase):
                 run = subprocess.run([h.BINARY, "--charset=" + name], stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True)
                 self.assertEqual((run.returncode, run.stdout), (2, ""))
-                self.assertIn("unknown character set '%s'" % name, run.stderr)
+                self.assertIn("unusable character set '%s'" % name, run.stderr)
 
 
 if __name__ == "__main__":
