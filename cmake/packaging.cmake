@@ -13,11 +13,12 @@
 include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/man/mvgen.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The sysop's guide, which the units' Documentation= names, with the page on
-# terminals that it links to.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/sysop-guide.md
-              ${PROJECT_SOURCE_DIR}/doc/terminals.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README, and in doc/ beside it, as in the source tree, so that its
+# links hold: the sysop's guide, which the units' Documentation= names, and
+# the page on terminals that the guide links to.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/sysop-guide.md ${PROJECT_SOURCE_DIR}/doc/terminals.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 # The door: its script, and its units where systemd finds them, off until
 # the sysop enables them.
 install(PROGRAMS ${MVGEN_CONFIGURED_DOOR}/mvgen-door ${MVGEN_CONFIGURED_DOOR}/mvgen-ssh-door

@@ -105,7 +105,7 @@ fi
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/mvgen ./usr/share/man/man1/mvgen.1.gz ./usr/share/doc/mvgen/copyright \
     ./usr/share/doc/mvgen/changelog.gz ./usr/share/doc/mvgen/README.md.gz \
-    ./usr/share/doc/mvgen/sysop-guide.md ./usr/share/doc/mvgen/terminals.md \
+    ./usr/share/doc/mvgen/doc/sysop-guide.md ./usr/share/doc/mvgen/doc/terminals.md \
     ./usr/libexec/mvgen/mvgen-door \
     ./usr/lib/systemd/system/mvgen-telnet.socket ./usr/lib/systemd/system/mvgen-telnet@.service \
     ./usr/share/doc/mvgen/examples/mvgen-door-sshd.conf ./usr/share/mvgen/terminfo/s/syncterm \
