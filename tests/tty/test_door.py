@@ -319,19 +319,8 @@ class SshDoor(unittest.TestCase):
     def test_a_caller_without_a_terminal_is_not_held(self):
         # ssh -T: the title's key and a refusal, then nothing, the pipe left
         # open: a wait for a key would last for ever.
-        caller = subprocess.Popen(self.door.client("-T"), stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.addCleanup(caller.stdin.close)
-        caller.stdin.write(b"\nN\n")
-        caller.stdin.flush()
-        try:
-            status = caller.wait(timeout=h.deadlines.seconds(30))
-        except subprocess.TimeoutExpired:
-            caller.kill()
-            caller.wait()
-            status = None
-        output = caller.stdout.read()
-        caller.stdout.close()
+        status, output = h.run_on_an_open_pipe(self.door.client("-T"), b"\nN\n",
+                                               stderr=subprocess.STDOUT)
         self.assertEqual(status, 0, output[-300:])
         self.assertIn(b"Morva Application Generator", output)
         self.assertNotIn(b"any key to hang up", output)

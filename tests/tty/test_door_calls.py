@@ -68,20 +68,7 @@ def run_on_an_open_pipe(test, arguments, written):
     the directory)."""
     directory = tempfile.mkdtemp(prefix="mvgen-pipe-")
     test.addCleanup(shutil.rmtree, directory, True)
-    child = subprocess.Popen([h.BINARY] + arguments, cwd=directory,
-                             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    test.addCleanup(child.stdin.close)
-    child.stdin.write(written)
-    child.stdin.flush()
-    try:
-        # The transcript is far smaller than the pipe holds.
-        status = child.wait(timeout=deadlines.seconds(30))
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
-        status = None
-    output = child.stdout.read()
-    child.stdout.close()
+    status, output = h.run_on_an_open_pipe([h.BINARY] + arguments, written, cwd=directory)
     return status, output, directory
 
 

@@ -525,10 +525,10 @@ class Session:
             return False
         if timeout == 0:
             return True
-        spec = self._memory(timeout, 16)
-        if spec is None:
+        timespec = self._memory(timeout, 16)  # ppoll's struct timespec
+        if timespec is None:
             return False
-        seconds, nanoseconds = struct.unpack("qq", spec)
+        seconds, nanoseconds = struct.unpack("qq", timespec)
         return seconds * 1000 + nanoseconds // 1000000 >= _LONGEST_KEY_TIMEOUT_MS
 
     def _memory(self, address, size):
@@ -644,6 +644,27 @@ def find_mvgen(session, timeout=DEFAULT_TIMEOUT):
                 continue
         session.pump(0.01)
     session.fail("mvgen was not started")
+
+
+def run_on_an_open_pipe(command, written, **popen):
+    """Runs `command` with `written` on a standard input pipe that stays
+    open after it, as a caller's line does: (its status, or None where it
+    had to be killed, its output)."""
+    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, **popen)
+    try:
+        child.stdin.write(written)
+        child.stdin.flush()
+        try:
+            # The output is far smaller than the pipe holds.
+            status = child.wait(timeout=deadlines.seconds(30))
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            status = None
+        return status, child.stdout.read()
+    finally:
+        child.stdin.close()
+        child.stdout.close()
 
 
 def stop_process(process, grace=5):

@@ -8,7 +8,7 @@ import os
 import sys
 
 from tty_driver import (BINARY, DEFAULT_TIMEOUT, HERE, KEY_WAIT, PYTHON,  # noqa: F401
-                        Session, find_mvgen, stop_process)
+                        Session, find_mvgen, run_on_an_open_pipe, stop_process)
 from tty_screens import (COLUMNS, KEY, NO_COLUMN, NO_INSERT_DELETE, NO_MOVES,  # noqa: F401
                          REWRAPPING_XTERM, ROWS, TERMINALS, XTERM, Terminal)
 
